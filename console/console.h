@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace iso2tlv {
+
+class TextFileTable;
+
+// Thrown by checkBreak once the break has ended the run (files closed,
+// console closed). Not a failure: only main catches it, and exits with 0.
+struct BreakExit {};
+
+// The converter's screen and keyboard: the operations write into the screen
+// model and present it on the terminal before they return.
+class Console {
+ public:
+  Console(Terminal& terminal, TextFileTable& files);
+
+  void openConsole();
+  void closeConsole();
+
+  void clearScreen();
+  void moveCursor(int row, int column);  // error 5 outside 1..25 / 1..80
+  void writeText(std::string_view text);
+  void endLine();
+  void writeNumber(float value);  // error 6 for infinity or NaN
+  // The line editor at the cursor, a line end after Enter, then the first
+  // field of the typed line (a quoted field without its quote marks).
+  std::string readEntry();
+
+  // Safe from a signal handler or another thread.
+  void requestBreak() noexcept { breakRequest_.store(true); }
+  void clearBreakRequest() noexcept { breakRequest_.store(false); }
+  // Ends the run when a break is pending: closes all files, closes the
+  // console, throws BreakExit.
+  void checkBreak();
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  Terminal& terminal_;
+  TextFileTable& files_;
+  Screen screen_;
+  std::atomic<bool> breakRequest_{false};
+};
+
+// The printed form of a number: sign position, digits, one blank.
+std::string printedForm(float value);
+
+}  // namespace iso2tlv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+namespace iso2tlv {
+
+// The error codes the services raise. The converter itself tells apart only
+// fileNotFound (and its own sameFile refusal).
+namespace error {
+inline constexpr std::int16_t outOfRange = 5;
+inline constexpr std::int16_t overflow = 6;
+inline constexpr std::int16_t outOfMemory = 7;
+inline constexpr std::int16_t textStorageFull = 14;
+inline constexpr std::int16_t textTooLong = 15;
+inline constexpr std::int16_t outOfPaper = 27;
+inline constexpr std::int16_t platformFailure = 51;
+inline constexpr std::int16_t fileNotFound = 53;
+inline constexpr std::int16_t badFileMode = 54;
+inline constexpr std::int16_t fileAlreadyOpen = 55;
+inline constexpr std::int16_t deviceIoError = 57;
+inline constexpr std::int16_t diskFull = 61;
+inline constexpr std::int16_t readPastEnd = 62;
+inline constexpr std::int16_t badFileName = 64;
+inline constexpr std::int16_t tooManyFiles = 67;
+inline constexpr std::int16_t writeProtected = 70;
+inline constexpr std::int16_t driveNotReady = 71;
+inline constexpr std::int16_t mediumError = 72;
+inline constexpr std::int16_t notSameDevice = 74;
+inline constexpr std::int16_t accessDenied = 75;
+inline constexpr std::int16_t pathNotFound = 76;
+// The converter's own: the output name names the source file itself.
+inline constexpr std::int16_t sameFile = 100;
+}  // namespace error
+
+// The one way a failure travels: thrown by raiseError, caught only where the
+// dialogue restarts (or, in batch mode, where one source's conversion ends).
+struct Failure : std::exception {
+  explicit Failure(std::int16_t code) : code(code) {}
+  const char* what() const noexcept override;
+
+  std::int16_t code;
+};
+
+[[noreturn]] void raiseError(std::int16_t code);
+
+}  // namespace iso2tlv

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace iso2tlv {
+
+// The number at the start of text, in extended precision; 0 when text does
+// not begin with one. Never fails.
+long double numberFromText(std::string_view text);
+
+// Rounds to the nearest single; error 6 when the rounding exceeds the largest
+// finite single.
+float storeSingle(long double value);
+
+// Rounds to the nearest integer, ties to even, for a value that serves as a
+// position, count or character code; error 6 outside -32768 to 32767.
+std::int16_t toInteger(long double value);
+
+}  // namespace iso2tlv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace iso2tlv {
+
+enum class FileMode { input, output };
+
+// One open file. Fields are the reader's and writer's own business.
+struct TextFile;
+
+// The open files, in the order they were opened, each under the number its
+// caller chose (1 for the source program, 2 for the bore program). Every
+// failure is raised with raiseError.
+class TextFileTable {
+ public:
+  TextFileTable();
+  TextFileTable(const TextFileTable&) = delete;
+  TextFileTable& operator=(const TextFileTable&) = delete;
+  ~TextFileTable();
+
+  // mode "I"/"i" reads an existing file, "O"/"o" creates or empties one.
+  void openFile(std::string_view mode, std::int16_t number, std::string_view name);
+  // The next line, 0 to 255 bytes, without its line end. The view stays
+  // valid until the next readLine on that file or until it is closed.
+  std::string_view readLine(std::int16_t number);
+  // True when the next byte to be taken is a Ctrl-Z byte or there is none.
+  // May look ahead; never moves the read position.
+  bool atEndOfFile(std::int16_t number);
+  // The text, then CR LF.
+  void writeLine(std::int16_t number, std::string_view text);
+  // Hands every line given to writeLine to the file system; raises the
+  // write's error (61 for a full disk) when it refuses.
+  void flushOutput();
+  // Closes every file, output handed over first; never fails.
+  void closeAllFiles() noexcept;
+
+ private:
+  std::vector<TextFile> files_;
+};
+
+}  // namespace iso2tlv
