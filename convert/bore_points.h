@@ -17,6 +17,7 @@ struct BorePoints {
   float referenceY = 0;
   bool passThrough = false;
   float planDistance = 0;
+  std::int64_t boreBlocks = 0;  // written so far, for the batch summary
 };
 
 // Distance in the plane from the reference point to the current X, Y.

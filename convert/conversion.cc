@@ -1,0 +1,45 @@
+#include "convert/conversion.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "textfile/failure.h"
+#include "textfile/text.h"
+
+namespace iso2tlv {
+
+void fillAxisLetters(AxisStates& axes) {
+  axes[0].letter = "X";
+  axes[1].letter = "Y";
+  axes[2].letter = "Z";
+}
+
+std::string outputNameFor(std::string_view sourceName) {
+  const int dot = findText(sourceName, ".");
+  const std::string base = dot == 0 ? std::string(sourceName) : leftText(sourceName, dot - 1);
+  return joinText(base, ".tlv");
+}
+
+void refuseSameFile(std::string_view sourceName, std::string_view outputName) {
+  if (sourceName == outputName) raiseError(error::sameFile);
+  struct stat source {};
+  struct stat output {};
+  if (stat(std::string(sourceName).c_str(), &source) == 0 &&
+      stat(std::string(outputName).c_str(), &output) == 0 && source.st_dev == output.st_dev &&
+      source.st_ino == output.st_ino)
+    raiseError(error::sameFile);
+}
+
+std::int64_t countLines(TextFileTable& files, std::string_view sourceName) {
+  files.openFile("I", sourceFile, sourceName);
+  std::int64_t lines = 0;
+  while (!files.atEndOfFile(sourceFile)) {
+    files.readLine(sourceFile);
+    ++lines;
+  }
+  files.closeAllFiles();
+  return lines;
+}
+
+}  // namespace iso2tlv
