@@ -1,7 +1,350 @@
 #include "textfile/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "textfile/failure.h"
+
 namespace iso2tlv {
-struct TextFile {};
+
+namespace {
+
+constexpr char cr = '\r';
+constexpr char lf = '\n';
+constexpr char ctrlZ = '\x1a';
+
+// A descriptor closed by its owner's end; a failed close is not reported.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
+  FileHandle(FileHandle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+  }
+  ~FileHandle() { close(); }
+
+  int get() const { return descriptor_; }
+  void close() noexcept {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+}  // namespace
+
+struct TextFile {
+  std::int16_t number;
+  FileMode mode;
+  FileHandle handle;
+  // Input: the block, then the line readLine hands out. Output: the lines
+  // gathered for the next write. On the heap, so a view of the line
+  // survives the table growing.
+  std::unique_ptr<char[]> buffer;
+  // Input: the read index in the block. Output: the bytes gathered.
+  std::size_t index = 0;
+  // Input only.
+  std::size_t blockEnd = 0;   // the block's bytes, cut at a Ctrl-Z byte
+  bool lastBlock = false;     // no byte follows blockEnd
+  bool linesEndInLf = false;  // no CR in the readable data: each LF ends a line
+};
+
+namespace {
+
+std::string parentDirectory(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+std::int16_t errorFor(int platformError) {
+  switch (platformError) {
+    case ENOENT: return error::fileNotFound;
+    case ENOTDIR: return error::pathNotFound;
+    case EMFILE: case ENFILE: return error::tooManyFiles;
+    case EACCES: case EPERM: return error::accessDenied;
+    case ENOMEM: return error::outOfMemory;
+    case EXDEV: return error::notSameDevice;
+    case EROFS: return error::writeProtected;
+    case EIO: return error::deviceIoError;
+    case ENOSPC: case EDQUOT: case EFBIG: return error::diskFull;
+    default: return error::platformFailure;
+  }
+}
+
+// Linux reports a missing directory on the way as a missing file; the
+// parent tells the two apart.
+[[noreturn]] void raiseOpenError(int platformError, const std::string& name) {
+  if (platformError == ENOENT) {
+    struct stat parent {};
+    if (::stat(parentDirectory(name).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))
+      raiseError(error::pathNotFound);
+  }
+  raiseError(errorFor(platformError));
+}
+
+// Fills up to size bytes, going on after short reads, so that fewer bytes
+// than asked always mean the end of the file. With offset -1 reads from the
+// file position, otherwise at offset without moving it.
+std::size_t readFully(int descriptor, char* into, std::size_t size, off_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t count = offset < 0 ? ::read(descriptor, into + got, size - got)
+                                     : ::pread(descriptor, into + got, size - got,
+                                               offset + static_cast<off_t>(got));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      raiseError(errorFor(errno));
+    }
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  return got;
+}
+
+// The bytes before the first Ctrl-Z byte, which ends the readable data.
+std::size_t readablePart(const char* block, std::size_t size) {
+  const void* stop = std::memchr(block, ctrlZ, size);
+  return stop == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(stop) - block);
+}
+
+// Reads the next block once the current one is used up. A block cut short,
+// by the end of the file or by a Ctrl-Z byte, is the last one.
+void readBlock(TextFile& file) {
+  char* block = file.buffer.get();
+  file.blockEnd = readablePart(block, readFully(file.handle.get(), block, inputBlockSize, -1));
+  file.index = 0;
+  file.lastBlock = file.blockEnd < inputBlockSize;
+}
+
+// True when a byte is left to take, reading the next block if need be. The
+// read index stays on the next byte, so this also serves as a look ahead.
+bool haveByte(TextFile& file) {
+  if (file.index < file.blockEnd) return true;
+  if (file.lastBlock) return false;
+  readBlock(file);
+  return file.index < file.blockEnd;
+}
+
+// Whether the readable data holds a CR. Most files show one in their first
+// block; the rest are scanned on without moving the file position.
+bool readableDataHoldsCr(TextFile& file) {
+  if (std::memchr(file.buffer.get(), cr, file.blockEnd)) return true;
+  if (file.lastBlock) return false;
+  std::unique_ptr<char[]> scratch;
+  try {
+    scratch = std::make_unique_for_overwrite<char[]>(inputBlockSize);
+  } catch (const std::bad_alloc&) {
+    raiseError(error::textStorageFull);
+  }
+  for (off_t offset = inputBlockSize;; offset += inputBlockSize) {
+    const std::size_t readable = readablePart(
+        scratch.get(), readFully(file.handle.get(), scratch.get(), inputBlockSize, offset));
+    if (std::memchr(scratch.get(), cr, readable)) return true;
+    if (readable < inputBlockSize) return false;
+  }
+}
+
+// After the CR that ended a line, the LF bytes behind it vanish.
+void skipLineFeeds(TextFile& file) {
+  while (haveByte(file) && file.buffer[file.index] == lf) ++file.index;
+}
+
+// The byte in [from, from + span) that ends the line, or nullptr.
+// lastCollected is the byte collected right before from (0 when none).
+const char* findLineEnd(const TextFile& file, const char* from, std::size_t span,
+                        char lastCollected) {
+  if (file.linesEndInLf) return static_cast<const char*>(std::memchr(from, lf, span));
+  const char* const stop = from + span;
+  for (const char* at = from;; ++at) {
+    at = static_cast<const char*>(std::memchr(at, cr, static_cast<std::size_t>(stop - at)));
+    if (at == nullptr) return nullptr;
+    // An LF right before a CR makes the CR data.
+    const char before = at > from ? at[-1] : lastCollected;
+    if (before != lf) return at;
+  }
+}
+
+// With a full line collected, a line end that comes next still belongs to
+// it; any other byte starts the next line.
+void takeEndOfFullLine(TextFile& file, char lastCollected) {
+  if (!haveByte(file)) return;
+  const char next = file.buffer[file.index];
+  if (file.linesEndInLf) {
+    if (next == lf) ++file.index;
+  } else if (next == cr && lastCollected != lf) {
+    ++file.index;
+    skipLineFeeds(file);
+  }
+}
+
+std::string_view takeLine(TextFile& file) {
+  char* const line = file.buffer.get() + inputBlockSize;
+  std::size_t length = 0;
+  for (;;) {
+    if (!haveByte(file)) {
+      if (length == 0) raiseError(error::readPastEnd);
+      return {line, length};
+    }
+    const char* const from = file.buffer.get() + file.index;
+    const std::size_t span = std::min(file.blockEnd - file.index, maxLineLength - length);
+    const char lastCollected = length > 0 ? line[length - 1] : '\0';
+    if (const char* end = findLineEnd(file, from, span, lastCollected)) {
+      const auto taken = static_cast<std::size_t>(end - from);
+      std::memcpy(line + length, from, taken);
+      length += taken;
+      file.index += taken + 1;
+      if (!file.linesEndInLf) skipLineFeeds(file);
+      return {line, length};
+    }
+    std::memcpy(line + length, from, span);
+    length += span;
+    file.index += span;
+    if (length == maxLineLength) {
+      takeEndOfFullLine(file, line[length - 1]);
+      return {line, length};
+    }
+  }
+}
+
+// Hands bytes to the file system, going on after short writes; 0 or the
+// platform's error, so a short file never passes silently.
+int writeAll(int descriptor, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(descriptor, data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (count == 0) return ENOSPC;
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return 0;
+}
+
+// The gathered lines are dropped even when the write fails, so a failure is
+// reported once and the file keeps what the file system took.
+int writeGathered(TextFile& file) {
+  const std::size_t size = std::exchange(file.index, 0);
+  return writeAll(file.handle.get(), file.buffer.get(), size);
+}
+
+void flushFile(TextFile& file) {
+  if (const int failure = writeGathered(file)) raiseError(errorFor(failure));
+}
+
+TextFile* findFile(std::vector<TextFile>& files, std::int16_t number) {
+  for (TextFile& file : files)
+    if (file.number == number) return &file;
+  return nullptr;
+}
+
+TextFile& fileFor(std::vector<TextFile>& files, std::int16_t number, FileMode mode) {
+  TextFile* file = findFile(files, number);
+  if (file == nullptr || file->mode != mode) raiseError(error::badFileMode);
+  return *file;
+}
+
+FileMode modeFrom(std::string_view mode) {
+  const char letter = mode.empty() ? '\0' : mode[0];
+  if (letter == 'I' || letter == 'i') return FileMode::input;
+  if (letter == 'O' || letter == 'o') return FileMode::output;
+  // Append, binary and random access are never asked for.
+  raiseError(error::badFileMode);
+}
+
+}  // namespace
+
 TextFileTable::TextFileTable() = default;
-TextFileTable::~TextFileTable() = default;
+
+TextFileTable::~TextFileTable() { closeAllFiles(); }
+
+void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::string_view name) {
+  TextFile file{number, modeFrom(mode), {}, {}};
+  // Names go to the file system as typed. A NUL byte would silently cut the
+  // name short and open another file.
+  if (name.empty() || name.find('\0') != std::string_view::npos) raiseError(error::badFileName);
+  if (findFile(files_, number) != nullptr) raiseError(error::fileAlreadyOpen);
+
+  std::string path;
+  try {
+    files_.reserve(files_.size() + 1);
+    path.assign(name);
+    file.buffer = std::make_unique_for_overwrite<char[]>(
+        file.mode == FileMode::input ? inputBlockSize + maxLineLength : outputBufferSize);
+  } catch (const std::bad_alloc&) {
+    raiseError(error::textStorageFull);
+  }
+
+  const int flags = file.mode == FileMode::input ? O_RDONLY | O_CLOEXEC
+                                                 : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  const int descriptor = ::open(path.c_str(), flags, 0666);
+  if (descriptor < 0) raiseOpenError(errno, path);
+  file.handle = FileHandle(descriptor);
+
+  if (file.mode == FileMode::input) {
+    // open() takes a directory for reading; its bytes cannot be read.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) raiseError(errorFor(errno));
+    if (S_ISDIR(status.st_mode)) raiseError(error::accessDenied);
+    readBlock(file);
+    file.linesEndInLf = !readableDataHoldsCr(file);
+  }
+  files_.push_back(std::move(file));
+}
+
+std::string_view TextFileTable::readLine(std::int16_t number) {
+  return takeLine(fileFor(files_, number, FileMode::input));
+}
+
+bool TextFileTable::atEndOfFile(std::int16_t number) {
+  return !haveByte(fileFor(files_, number, FileMode::input));
+}
+
+void TextFileTable::writeLine(std::int16_t number, std::string_view text) {
+  TextFile& file = fileFor(files_, number, FileMode::output);
+  constexpr std::string_view lineEnd = "\r\n";
+  if (file.index + text.size() + lineEnd.size() > outputBufferSize) flushFile(file);
+  if (text.size() + lineEnd.size() > outputBufferSize) {
+    // Longer than the whole buffer: straight to the file, the text first.
+    for (std::string_view piece : {text, lineEnd})
+      if (const int failure = writeAll(file.handle.get(), piece.data(), piece.size()))
+        raiseError(errorFor(failure));
+    return;
+  }
+  char* end = file.buffer.get() + file.index;
+  std::memcpy(end, text.data(), text.size());
+  std::memcpy(end + text.size(), lineEnd.data(), lineEnd.size());
+  file.index += text.size() + lineEnd.size();
+}
+
+void TextFileTable::flushOutput() {
+  for (TextFile& file : files_)
+    if (file.mode == FileMode::output) flushFile(file);
+}
+
+void TextFileTable::closeAllFiles() noexcept {
+  // In the order of opening; nothing here is reported.
+  for (TextFile& file : files_) {
+    if (file.mode == FileMode::output) static_cast<void>(writeGathered(file));
+    file.handle.close();
+  }
+  files_.clear();
+}
+
 }  // namespace iso2tlv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,13 @@
 namespace iso2tlv {
 
 enum class FileMode { input, output };
+
+// Bytes an input file takes per platform read, and bytes an output file
+// gathers before it hands them to the file system.
+inline constexpr std::size_t inputBlockSize = 64 * 1024;
+inline constexpr std::size_t outputBufferSize = 64 * 1024;
+// The longest line readLine returns.
+inline constexpr std::size_t maxLineLength = 255;
 
 // One open file. Fields are the reader's and writer's own business.
 struct TextFile;
