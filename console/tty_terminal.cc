@@ -1,1 +1,343 @@
-// placeholder
+#include "console/tty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "textfile/failure.h"
+
+namespace iso2tlv {
+namespace {
+
+// Where the signal handlers leave their news. The process's one mutable
+// global: a handler can reach nothing else. Set before the handlers are
+// installed and cleared after they are gone.
+struct SignalLink {
+  std::atomic<std::atomic<bool>*> breakRequest{nullptr};
+  std::atomic<int> wakeFd{-1};  // write end of the self-pipe that wakes readKey
+  std::atomic<bool> resized{false};
+};
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handlers need lock-free atomics");
+SignalLink signalLink;
+
+// Ctrl-C arrives as SIGINT; SIGTERM and SIGHUP end the run the same way.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+
+// How long the rest of an escape sequence may take after its ESC before the
+// ESC counts as the Esc key: far longer than a terminal needs to send one
+// sequence, far shorter than a person needs to press the next key.
+constexpr int kSequenceWaitMs = 50;
+
+void wakeReader() {
+  const int fd = signalLink.wakeFd.load();
+  if (fd < 0) return;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);  // a full pipe is awake already
+}
+
+void onBreakSignal(int) {
+  const int savedErrno = errno;
+  if (std::atomic<bool>* request = signalLink.breakRequest.load()) request->store(true);
+  wakeReader();
+  errno = savedErrno;
+}
+
+void onResizeSignal(int) {
+  const int savedErrno = errno;
+  signalLink.resized.store(true);
+  wakeReader();
+  errno = savedErrno;
+}
+
+void appendNumber(std::string& out, int n) {
+  char digits[12];
+  int length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (length > 0) out += digits[--length];
+}
+
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+// Light grey on black, PC attribute 7: set outright, not left to the
+// terminal's default colours.
+constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
+constexpr std::string_view kClearTerminal = "\x1b[H\x1b[2J";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+
+}  // namespace
+
+TtyTerminal::TtyTerminal() : glyphs_(GlyphTable::forUserLocale()) {}
+
+TtyTerminal::~TtyTerminal() { close(); }
+
+bool TtyTerminal::available() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+void TtyTerminal::open(std::atomic<bool>& breakRequest) {
+  if (open_) return;
+  if (tcgetattr(STDIN_FILENO, &saved_) != 0) raiseError(error::platformFailure);
+  termios raw = saved_;
+  // ISIG stays on: Ctrl-C then raises SIGINT at any moment, also while no
+  // key is being read (during a conversion pass). The other signal keys are
+  // switched off: Ctrl-Z would stop the program with the terminal still raw,
+  // and Ctrl-\ would kill it without giving the terminal back.
+  raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_cc[VINTR] = 3;  // Ctrl-C, whatever the user's stty says
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) raiseError(error::platformFailure);
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
+    ::close(wakePipe_[0]);
+    ::close(wakePipe_[1]);
+    wakePipe_[0] = wakePipe_[1] = -1;
+    raiseError(error::platformFailure);
+  }
+  open_ = true;
+  breakRequest_ = &breakRequest;
+  installSignalHandlers();
+
+  shown_ = Screen{};
+  decoder_.reset();
+  inputLength_ = inputTaken_ = 0;
+  takeNewSize();
+  frame_.assign(kHideCursor);
+  cursorShown_ = false;
+  cursorPlaced_ = false;
+  send();
+}
+
+void TtyTerminal::close() {
+  if (!open_) return;
+  open_ = false;
+  // The screen stays for the shell to go on below it. The cursor goes where
+  // the console left it (after the final report: the start of a free row);
+  // left in mid-row, as by a break during an entry, the shell starts on the
+  // next row so that its prompt does not run into the typed text.
+  frame_.assign(kResetAttributes);
+  if (fits_) {
+    appendMove(shown_.cursorRow, shown_.cursorColumn);
+    if (shown_.cursorColumn != 1) frame_ += "\r\n";
+  } else {
+    appendMove(terminalRows_, 1);
+    frame_ += "\r\n";
+  }
+  frame_ += kShowCursor;
+  send();
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  restoreSignalHandlers();
+  ::close(wakePipe_[0]);
+  ::close(wakePipe_[1]);
+  wakePipe_[0] = wakePipe_[1] = -1;
+  breakRequest_ = nullptr;
+}
+
+void TtyTerminal::installSignalHandlers() {
+  signalLink.resized.store(false);
+  signalLink.wakeFd.store(wakePipe_[1]);
+  signalLink.breakRequest.store(breakRequest_);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a signal must end a wait at once
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    action.sa_handler = kSignals[i] == SIGWINCH ? onResizeSignal : onBreakSignal;
+    sigaction(kSignals[i], &action, &savedActions_[i]);
+  }
+}
+
+void TtyTerminal::restoreSignalHandlers() {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i], &savedActions_[i], nullptr);
+  }
+  signalLink.breakRequest.store(nullptr);
+  signalLink.wakeFd.store(-1);
+}
+
+void TtyTerminal::takeNewSize() {
+  signalLink.resized.store(false);
+  winsize size{};
+  // A terminal that tells no size (0 by 0) is taken to be big enough.
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminalRows_ = size.ws_row;
+    terminalColumns_ = size.ws_col;
+  }
+  fits_ = terminalRows_ >= Screen::rows && terminalColumns_ >= Screen::columns;
+  // Redrawn whole even when it only grew: some terminals rewrap or clear on
+  // a resize.
+  fullRedrawDue_ = true;
+}
+
+void TtyTerminal::present(Screen& screen) {
+  if (signalLink.resized.load(std::memory_order_relaxed)) takeNewSize();
+  const bool sendChanges = fits_ && !fullRedrawDue_;
+  for (int row = 1; row <= Screen::rows; ++row) {
+    if (!screen.rowTouched[row - 1]) continue;
+    screen.rowTouched[row - 1] = false;
+    if (sendChanges) appendRowChanges(screen, row);
+    shown_.cells[row - 1] = screen.cells[row - 1];
+  }
+  if (screen.cursorRow != shown_.cursorRow || screen.cursorColumn != shown_.cursorColumn) {
+    shown_.cursorRow = screen.cursorRow;
+    shown_.cursorColumn = screen.cursorColumn;
+    cursorPlaced_ = false;
+  }
+  shown_.cursorVisible = screen.cursorVisible;
+  if (fullRedrawDue_) {
+    frame_.clear();
+    appendFullScreen();
+  } else if (fits_) {
+    appendCursor();
+  }
+  send();
+}
+
+void TtyTerminal::appendRowChanges(const Screen& screen, int row) {
+  const auto& now = screen.cells[row - 1];
+  const auto& before = shown_.cells[row - 1];
+  int nextColumn = 0;  // where the terminal's cursor stands after the last glyph
+  for (int column = 1; column <= Screen::columns; ++column) {
+    if (now[column - 1] == before[column - 1]) continue;
+    if (column != nextColumn) appendMove(row, column);
+    frame_ += glyphs_.glyph(now[column - 1].byte);
+    nextColumn = column + 1;
+    cursorPlaced_ = false;
+  }
+}
+
+void TtyTerminal::appendCursor() {
+  if (shown_.cursorVisible) {
+    if (!cursorPlaced_) {
+      appendMove(shown_.cursorRow, shown_.cursorColumn);
+      cursorPlaced_ = true;
+    }
+    if (!cursorShown_) {
+      frame_ += kShowCursor;
+      cursorShown_ = true;
+    }
+  } else if (cursorShown_) {
+    frame_ += kHideCursor;
+    cursorShown_ = false;
+  }
+}
+
+// The whole terminal cleared in its own colours, so that nothing of the
+// shell is left and the cells outside the 80 by 25 stay blank, then every
+// cell of the screen drawn.
+void TtyTerminal::appendFullScreen() {
+  fullRedrawDue_ = false;
+  frame_ += kResetAttributes;
+  frame_ += kClearTerminal;
+  if (!fits_) {
+    appendTooSmallMessage();
+    return;
+  }
+  frame_ += kLightGreyOnBlack;
+  for (int row = 1; row <= Screen::rows; ++row) {
+    appendMove(row, 1);
+    for (const Cell& cell : shown_.cells[row - 1]) frame_ += glyphs_.glyph(cell.byte);
+  }
+  cursorPlaced_ = false;
+  appendCursor();
+}
+
+void TtyTerminal::appendTooSmallMessage() {
+  frame_ += "iso2tlv needs a terminal of at least 80x25; this one is ";
+  appendNumber(frame_, terminalColumns_);
+  frame_ += 'x';
+  appendNumber(frame_, terminalRows_);
+  frame_ += kHideCursor;
+  cursorShown_ = false;
+  cursorPlaced_ = false;
+}
+
+void TtyTerminal::appendMove(int row, int column) {
+  frame_ += "\x1b[";
+  appendNumber(frame_, row);
+  frame_ += ';';
+  appendNumber(frame_, column);
+  frame_ += 'H';
+}
+
+// One write for the whole frame, so the terminal never shows half of it.
+void TtyTerminal::send() {
+  std::size_t done = 0;
+  while (done < frame_.size()) {
+    const ssize_t written = ::write(STDOUT_FILENO, frame_.data() + done, frame_.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, -1);
+    } else {
+      lost();
+      break;
+    }
+  }
+  frame_.clear();
+}
+
+void TtyTerminal::lost() {
+  if (breakRequest_ != nullptr) breakRequest_->store(true);
+}
+
+Key TtyTerminal::readKey() {
+  for (;;) {
+    if (breakRequest_ == nullptr || breakRequest_->load()) return Key{KeyKind::breakWake, 0};
+    if (signalLink.resized.load(std::memory_order_relaxed)) takeNewSize();
+    if (fullRedrawDue_) {
+      frame_.clear();
+      appendFullScreen();
+      send();
+    }
+    while (inputTaken_ < inputLength_) {
+      if (const auto key = decoder_.feed(input_[inputTaken_++])) return *key;
+    }
+
+    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    const int ready = poll(waits, 2, decoder_.pending() ? kSequenceWaitMs : -1);
+    if (ready < 0) {
+      if (errno != EINTR) lost();
+      continue;
+    }
+    if (ready == 0) {
+      if (const auto key = decoder_.pause()) return *key;
+      continue;
+    }
+    if (waits[1].revents != 0) {
+      char drained[16];
+      while (::read(wakePipe_[0], drained, sizeof drained) > 0) {
+      }
+    }
+    if ((waits[0].revents & POLLIN) != 0) {
+      const ssize_t got = ::read(STDIN_FILENO, input_, sizeof input_);
+      if (got > 0) {
+        inputLength_ = static_cast<std::size_t>(got);
+        inputTaken_ = 0;
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        lost();
+      }
+    } else if ((waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      lost();
+    }
+  }
+}
+
+void TtyTerminal::discardTypeahead() {
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  inputLength_ = inputTaken_ = 0;
+  decoder_.reset();
+}
+
+}  // namespace iso2tlv
