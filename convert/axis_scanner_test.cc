@@ -1,1 +1,134 @@
+#include "convert/axis_scanner.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace iso2tlv {
+namespace {
+
+AxisStates startState() {
+  AxisStates axes;
+  axes[0].letter = "X";
+  axes[1].letter = "Y";
+  axes[2].letter = "Z";
+  return axes;
+}
+
+struct Axis {
+  int position;
+  const char* numberText;
+  float value;
+};
+
+struct ScannedLine {
+  std::string line;
+  Axis x, y, z;
+};
+
+void expectAxis(const AxisState& actual, const Axis& expected, const std::string& line) {
+  EXPECT_EQ(actual.position, expected.position) << actual.letter << " in " << line;
+  EXPECT_EQ(actual.numberText, expected.numberText) << actual.letter << " in " << line;
+  EXPECT_EQ(actual.value, expected.value) << actual.letter << " in " << line;
+}
+
+void scanAndExpect(AxisStates& axes, const std::vector<ScannedLine>& lines) {
+  for (const ScannedLine& c : lines) {
+    scanLine(axes, c.line);
+    expectAxis(axes[0], c.x, c.line);
+    expectAxis(axes[1], c.y, c.line);
+    expectAxis(axes[2], c.z, c.line);
+  }
+}
+
+// One line after the other from the start state: texts and values carry over,
+// positions do not.
+TEST(AxisScannerTest, LinesScannedInTurnCarryTextsAndValuesOver) {
+  AxisStates axes = startState();
+  scanAndExpect(axes, {
+      {"G01 X12.5 Y-3 Z-2", {5, "12.5", 12.5f}, {11, "-3", -3}, {15, "-2", -2}},
+      {"X20", {1, "20", 20}, {0, "-3", -3}, {0, "-2", -2}},
+      // The run of number characters stops at the next letter.
+      {"X10Y20", {1, "10", 10}, {4, "20", 20}, {0, "-2", -2}},
+      // A blank after the letter: value 0, the text stays.
+      {"X 7", {1, "10", 0}, {0, "20", 20}, {0, "-2", -2}},
+      // The letter as the last byte of the line.
+      {"G00 Y5 X", {8, "10", 0}, {5, "5", 5}, {0, "-2", -2}},
+      // Nine bytes kept, the rest of the run dropped.
+      {"X+123456789012", {1, "+12345678", 12345678}, {0, "5", 5}, {0, "-2", -2}},
+      {"X10,5", {1, "10,5", 10}, {0, "5", 5}, {0, "-2", -2}},
+      // The first X is the one in MAX, followed by a bracket; X5 is never read.
+      {"(MAX) X5", {4, "10,5", 0}, {0, "5", 5}, {0, "-2", -2}},
+      // Small letters are not axis letters.
+      {"x5 y5 z5", {0, "10,5", 0}, {0, "5", 5}, {0, "-2", -2}},
+  });
+}
+
+// Each from the start state: the text is a byte copy, the value what the
+// number conversion makes of it.
+TEST(AxisScannerTest, NumberTextIsCopiedAndItsValueConverted) {
+  const struct {
+    const char* line;
+    const char* text;
+    float value;
+  } cases[] = {
+      {"X+7", "+7", 7},
+      {"X-.5", "-.5", -0.5f},
+      {"X1/2", "1/2", 1},
+      {"X1.2.3", "1.2.3", 1.2f},
+      {"X-", "-", 0},
+      {"X.", ".", 0},
+      {"X/", "/", 0},
+      {"X+-+-", "+-+-", 0},
+      // E is no number character: no exponent is ever read.
+      {"X1E5", "1", 1},
+      {"X2e3", "2", 2},
+      // Nine digits are kept as written; the value is the nearest single.
+      {"X123456789", "123456789", 123456792.0f},
+      {"X999999999", "999999999", 1e9f},
+      {"X00012.500", "00012.500", 12.5f},
+  };
+  for (const auto& c : cases) {
+    AxisStates axes = startState();
+    scanLine(axes, c.line);
+    EXPECT_EQ(axes[0].numberText, c.text) << c.line;
+    EXPECT_EQ(axes[0].value, c.value) << c.line;
+  }
+}
+
+TEST(AxisScannerTest, StartStateHoldsUntilALetterIsFollowedByANumber) {
+  AxisStates axes = startState();
+  scanAndExpect(axes, {
+      {"Y5", {0, "", 0}, {1, "5", 5}, {0, "", 0}},
+      {"Z", {0, "", 0}, {0, "5", 5}, {1, "", 0}},
+      {"", {0, "", 0}, {0, "5", 5}, {0, "", 0}},
+  });
+}
+
+TEST(AxisScannerTest, NeverReadsPastTheEndOfTheLine) {
+  // The bytes behind the line are number characters: they must not count.
+  const std::string buffer = "G1 X12345Y";
+  AxisStates axes = startState();
+  scanLine(axes, std::string_view(buffer).substr(0, 6));
+  EXPECT_EQ(axes[0].numberText, "12");
+  EXPECT_EQ(axes[0].value, 12);
+  EXPECT_EQ(axes[1].position, 0);
+
+  scanLine(axes, std::string_view(buffer).substr(0, 4));
+  EXPECT_EQ(axes[0].position, 4);
+  EXPECT_EQ(axes[0].numberText, "12");
+  EXPECT_EQ(axes[0].value, 0);
+}
+
+TEST(AxisScannerTest, ReadsTheLettersFromTheLetterTable) {
+  AxisStates axes = startState();
+  axes[0].letter = "U";
+  scanLine(axes, "X1 U2 Y3");
+  EXPECT_EQ(axes[0].position, 4);
+  EXPECT_EQ(axes[0].numberText, "2");
+  EXPECT_EQ(axes[1].numberText, "3");
+}
+
+}  // namespace
+}  // namespace iso2tlv

@@ -1,1 +1,175 @@
+#include "convert/bore_points.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+#include "textfile/text_file.h"
+
+namespace iso2tlv {
+namespace {
+
+// The lines, each ended by CR LF, as the source and the bore program hold them.
+std::string crlfLines(std::initializer_list<std::string_view> lines) {
+  std::string bytes;
+  for (const std::string_view line : lines) {
+    bytes.append(line);
+    bytes.append("\r\n");
+  }
+  return bytes;
+}
+
+ConversionSettings settingsWith(float step, std::string safety = "5", std::string working = "100",
+                                std::string rapid = "1000") {
+  ConversionSettings settings;
+  settings.step = step;
+  settings.safetyHeightText = std::move(safety);
+  settings.workingFeedText = std::move(working);
+  settings.rapidFeedText = std::move(rapid);
+  return settings;
+}
+
+// Converts a source written to a fresh directory, with the loop of the
+// conversion pass, and returns the bytes of the bore program on disk.
+class BorePointsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("iso2tlv-bore-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string convert(const std::string& source, const ConversionSettings& settings) {
+    const std::string sourceName = (dir_ / "PART.ISO").string();
+    const std::string boreName = (dir_ / "PART.tlv").string();
+    std::ofstream(sourceName, std::ios::binary) << source;
+
+    AxisStates axes;
+    axes[0].letter = "X";
+    axes[1].letter = "Y";
+    axes[2].letter = "Z";
+    BorePoints bore;
+    TextFileTable files;
+    files.openFile("I", 1, sourceName);
+    files.openFile("O", 2, boreName);
+    while (!files.atEndOfFile(1)) {
+      const std::string_view line = files.readLine(1);
+      scanLine(axes, line);
+      computePlanDistance(bore, axes);
+      decideAndWrite(bore, axes, settings, line, files, 2);
+    }
+    writeClosingBlock(settings, files, 2);
+    files.closeAllFiles();
+    boreBlocks_ = bore.boreBlocks;
+
+    std::ifstream in(boreName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path dir_;
+  std::int64_t boreBlocks_ = 0;
+};
+
+TEST_F(BorePointsTest, WorkedExample) {
+  const std::string source =
+      crlfLines({"%", "G90 G00 X0 Y0", "Z-2", "G01 X3 Y4", "X4 Y4", "X6 Y4", "M30"});
+  EXPECT_EQ(convert(source, settingsWith(2)),
+            crlfLines({"%", "G90 G00 X0 Y0", "Z-2", "Z5F1000", "X3Y4", "Z-2F100", "Z5F1000",
+                       "X6Y4", "Z-2F100", "Z5F1000", "M30", "\x03"}));
+  EXPECT_EQ(boreBlocks_, 2);
+}
+
+TEST_F(BorePointsTest, SourcesAndSettingsGiveTheseBorePrograms) {
+  const std::string closing = crlfLines({"Z5F1000", "M30", "\x03"});
+  const struct {
+    const char* name;
+    std::string source;
+    ConversionSettings settings;
+    std::string bore;
+  } cases[] = {
+      {"step equal to the distance gives nothing", crlfLines({"Z-2", "X3 Y4"}), settingsWith(5),
+       crlfLines({"Z-2"}) + closing},
+      {"step just below the distance gives a block", crlfLines({"Z-2", "X3 Y4"}),
+       settingsWith(4.99f), crlfLines({"Z-2", "Z5F1000", "X3Y4", "Z-2F100"}) + closing},
+      {"step 0: every move, but no line that stays put",
+       crlfLines({"Z-1", "X1", "X1", "G04 P2", "Y2"}), settingsWith(0),
+       crlfLines({"Z-1", "Z5F1000", "X1Y", "Z-1F100", "Z5F1000", "X1Y2", "Z-1F100"}) + closing},
+      {"negative step: every line, moved or not",
+       crlfLines({"Z-1", "G04 P2", "X0 Y0", "X0 Y0"}), settingsWith(-1),
+       crlfLines({"Z-1", "Z5F1000", "XY", "Z-1F100", "Z5F1000", "X0Y0", "Z-1F100", "Z5F1000",
+                  "X0Y0", "Z-1F100"}) +
+           closing},
+      {"no Z: everything copied, bytes as they are",
+       crlfLines({"%", "(\x84\xa5\xe2\xa0\xab\xec 1)", "G00 X100 Y100", "M30"}),  // (Деталь 1)
+       settingsWith(5),
+       crlfLines({"%", "(\x84\xa5\xe2\xa0\xab\xec 1)", "G00 X100 Y100", "M30"}) + closing},
+      {"Z in the first line: only it is copied", crlfLines({"G00 Z5", "X1", "M30", "%"}),
+       settingsWith(5), crlfLines({"G00 Z5"}) + closing},
+      {"a Z in a comment ends the copied head", crlfLines({"(SIZE 10)", "Z-1", "X10 Y10"}),
+       settingsWith(5), crlfLines({"(SIZE 10)", "Z5F1000", "X10Y10", "Z-1F100"}) + closing},
+      {"a small z does not", crlfLines({"g00 z-2", "x5 y5"}), settingsWith(1),
+       crlfLines({"g00 z-2", "x5 y5"}) + closing},
+      {"empty source: the closing block alone", "", settingsWith(5), closing},
+      {"a plunge before any Z number", crlfLines({"G00 Z", "X10"}), settingsWith(5),
+       crlfLines({"G00 Z", "Z5F1000", "X10Y", "ZF100"}) + closing},
+      // X stands alone: its value 0 is the reference, its old text is written.
+      // From (0, 1) the last line lies less than the step away.
+      {"an X without a number", crlfLines({"Z-2", "X8 Y0", "X Y1", "X0.5 Y1.5"}),
+       settingsWith(2),
+       crlfLines({"Z-2", "Z5F1000", "X8Y0", "Z-2F100", "Z5F1000", "X8Y1", "Z-2F100"}) + closing},
+      {"entered texts kept as entered", crlfLines({"Z-2", "X10"}),
+       settingsWith(5, "5.0", "050", "2000"),
+       crlfLines({"Z-2", "Z5.0F2000", "X10Y", "Z-2F050", "Z5.0F2000", "M30", "\x03"})},
+      {"number texts kept as written", crlfLines({"Z-2", "X+010.50 Y1/2 Z-,5"}),
+       settingsWith(0), crlfLines({"Z-2", "Z5F1000", "X+010.50Y1/2", "Z-,5F100"}) + closing},
+      {"one long move gives one block, at its end", crlfLines({"Z-1", "G01 X100 F200"}),
+       settingsWith(5), crlfLines({"Z-1", "Z5F1000", "X100Y", "Z-1F100"}) + closing},
+      {"distance measured from the last bore point, not the last line",
+       crlfLines({"Z-1", "X1", "X2", "X3", "X3.5"}), settingsWith(2.5f),
+       crlfLines({"Z-1", "Z5F1000", "X3Y", "Z-1F100"}) + closing},
+      {"source without a final line end", "Z-1\r\nX9 Y9", settingsWith(1),
+       crlfLines({"Z-1", "Z5F1000", "X9Y9", "Z-1F100"}) + closing},
+  };
+  for (const auto& c : cases) {
+    const std::string bore = convert(c.source, c.settings);
+    EXPECT_EQ(bore, c.bore) << c.name;
+    ASSERT_GE(bore.size(), 3u) << c.name;
+    EXPECT_EQ(bore.substr(bore.size() - 3), "\x03\r\n") << c.name;
+  }
+}
+
+struct Point {
+  float x, y;
+};
+
+float planDistance(Point reference, Point current) {
+  AxisStates axes;
+  axes[0].value = current.x;
+  axes[1].value = current.y;
+  BorePoints bore;
+  bore.referenceX = reference.x;
+  bore.referenceY = reference.y;
+  computePlanDistance(bore, axes);
+  return bore.planDistance;
+}
+
+TEST(PlanDistanceTest, RoundsTheDifferencesThenTakesTheRootInExtendedPrecision) {
+  EXPECT_EQ(planDistance({0, 0}, {3, 4}), 5);
+  EXPECT_EQ(planDistance({6, 4}, {3, 0}), 5);
+  EXPECT_EQ(planDistance({-1e9f, 0}, {1e9f, 0}), 2e9f);
+  // Squared and summed in singles this gives 7200.65918; with the
+  // differences not rounded to singles first, the same.
+  EXPECT_EQ(planDistance({70.124f, 3.368f}, {1095.845f, -7123.861f}), 7200.65967f);
+}
+
+}  // namespace
+}  // namespace iso2tlv
