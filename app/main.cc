@@ -1,1 +1,39 @@
-int main() { return 0; }
+#include <cstdio>
+#include <exception>
+
+#include "app/batch.h"
+#include "app/converter.h"
+#include "console/console.h"
+#include "console/tty_terminal.h"
+#include "textfile/failure.h"
+#include "textfile/text_file.h"
+
+using namespace iso2tlv;
+
+int main(int argc, char** argv) {
+  if (argc > 1) return runBatch(argc, argv);
+  if (!TtyTerminal::available()) {
+    std::fputs("iso2tlv: the dialogue needs a terminal on standard input and output\n", stderr);
+    return 2;
+  }
+  TtyTerminal terminal;
+  TextFileTable files;
+  Console console(terminal, files);
+  ConverterState state;
+  try {
+    return runDialogue(console, files, state);
+  } catch (const BreakExit&) {
+    return 0;
+  } catch (const Failure& failure) {
+    // Only a failure outside the dialogue's restart loop gets here.
+    console.closeConsole();
+    std::fprintf(stderr, "iso2tlv: failure with error code %d\n", failure.code);
+  } catch (const std::exception& unexpected) {
+    console.closeConsole();
+    std::fprintf(stderr, "iso2tlv: %s\n", unexpected.what());
+  } catch (...) {
+    console.closeConsole();
+    std::fputs("iso2tlv: unexpected exception\n", stderr);
+  }
+  return 1;
+}
