@@ -43,10 +43,21 @@ class Console {
   const Screen& screen() const { return screen_; }
 
  private:
+  // Presents the screen when something shown changed since the last present.
+  void show();
+  void setCursor(int row, int column);
+  void touchRow(int row);
+  void writeFitted(std::string_view text);
+  void placeBytes(std::string_view bytes);
+  void lineEnd();
+  void eraseBehindCursor();
+
   Terminal& terminal_;
   TextFileTable& files_;
   Screen screen_;
   std::atomic<bool> breakRequest_{false};
+  bool open_ = false;
+  bool stale_ = false;  // the terminal has not been shown the model's latest state
 };
 
 // The printed form of a number: sign position, digits, one blank.
