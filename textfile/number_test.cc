@@ -1,1 +1,112 @@
+#include "textfile/number.h"
+
 #include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "textfile/raised_code.h"
+
+namespace iso2tlv {
+namespace {
+
+struct NumberCase {
+  std::string_view text;
+  long double value;
+};
+
+// Each value is the extended-precision result bit for bit (==).
+TEST(NumberFromText, ReadsTheLeadingNumber) {
+  const std::vector<NumberCase> cases = {
+      {" 12", 12},          {"\t-3.5", -3.5L},    {"\n7", 7},           {"\r7", 0},
+      {".5", 0.5L},         {"5.", 5},            {"1 000", 1},         {"1.2.3", 1.2L},
+      {"1,5", 1},           {"1/2", 1},           {"12-5", 12},         {"", 0},
+      {"+", 0},             {"-", 0},             {".", 0},             {"abc", 0},
+      {"+-5", 0},           {",5", 0},            {"E5", 0},            {"5E", 0},
+      {"5E+", 0},           {"1.5E", 0},          {"1E3", 1000},        {"1e3", 1000},
+      {"1D3", 1000},        {"1d3", 1000},        {"2.5E-3", 0.0025L},  {"5.E2", 500},
+      {"1.5D+2", 150},      {"+7", 7},            {"-.5", -0.5L},       {"12.5X3", 12.5L},
+      {"0.1", 0.1L},        {"-123.456", -123.456L},
+      // 18 digits, leading zeros counted, are the most a mantissa holds.
+      {"123456789012345678", 123456789012345678.0L},
+      {"1234567890123456789", 0},
+      {"000000000000000001", 1},
+      {"0000000000000000001", 0},
+      {".00000000000000001", 1e-17L},
+      {".000000000000000001", 1e-18L},
+      {".0000000000000000001", 0},
+      {"12345678901234567.8", 12345678901234567.8L},
+      // The exponent: above 324 while read, or a scale beyond 306, gives 0.
+      {"1E38", 1e38L},      {"1E306", 1e306L},    {"1E307", 0},         {"1E325", 0},
+      {"1E0000000000005", 1e5L},
+      {"100E305", 100 * 1e305L},       {"0.1E307", 1e306L},  {"1E-307", 0},        {"5E-3x", 0.005L},
+      // The radix form: a 16-bit pattern read as a signed number.
+      {"&H1F", 31},         {"&h1f", 31},         {"&O17", 15},         {"&Q17", 15},
+      {"&o17", 15},         {"&q17", 15},         {"&17", 15},          {"&B101", 5},
+      {"&b102", 2},         {"&18", 1},           {"&HFFFF", -1},       {"&H8000", -32768},
+      {"&H7FFF", 32767},    {"&H10000", 0},       {"&H0000FFFF", -1},   {"&", 0},
+      {"&H", 0},            {"&HG", 0},           {"-&H10", 0},         {" &H10", 16},
+      {"&9", 0},
+  };
+  for (const NumberCase& c : cases)
+    EXPECT_EQ(numberFromText(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumberFromText, ScalesInExtendedPrecision) {
+  // Digits times or divided by an exact power of ten, rounded once.
+  EXPECT_EQ(numberFromText("123456789.123456789"), 123456789123456789.0L / 1e9L);
+  EXPECT_EQ(numberFromText("3.3"), 33.0L / 10.0L);
+  EXPECT_NE(numberFromText("3.3"), static_cast<long double>(3.3));
+  EXPECT_EQ(numberFromText("7E-27"), 7.0L / 1e27L);
+  // Beyond the exact powers the power itself is the nearest one.
+  EXPECT_EQ(numberFromText("1E43"), 1e43L);
+  EXPECT_EQ(numberFromText("3E100"), 3.0L * 1e100L);
+  EXPECT_NEAR(static_cast<double>(numberFromText("1E-306") / 1e-306L), 1.0, 1e-18);
+}
+
+TEST(NumberFromText, KeepsTheSignOfZero) {
+  EXPECT_TRUE(std::signbit(numberFromText("-0")));
+  EXPECT_FALSE(std::signbit(numberFromText("0")));
+  EXPECT_FALSE(std::signbit(numberFromText("-x")));
+}
+
+TEST(StoreSingle, RoundsToNearestSingle) {
+  EXPECT_EQ(storeSingle(numberFromText("1E38")), 1e38f);
+  EXPECT_EQ(storeSingle(numberFromText("1E307")), 0.0f);
+  EXPECT_EQ(storeSingle(numberFromText("0.1")), 0.1f);
+  EXPECT_EQ(storeSingle(numberFromText("123456789012345678")), 123456789012345678.0f);
+  EXPECT_EQ(storeSingle(FLT_MAX), FLT_MAX);
+  EXPECT_EQ(storeSingle(-FLT_MAX), -FLT_MAX);
+  // Just below halfway to 2^128 still rounds down to the largest single.
+  EXPECT_EQ(storeSingle(std::nextafter(0x1.ffffffp+127L, 0.0L)), FLT_MAX);
+  // Too small for a normal single: a denormal or 0, no failure.
+  EXPECT_EQ(storeSingle(1e-40L), 1e-40f);
+  EXPECT_EQ(storeSingle(1e-50L), 0.0f);
+}
+
+TEST(StoreSingle, RaisesOverflowWhenTheRoundingExceedsTheLargestSingle) {
+  for (long double value : {numberFromText("1E39"), numberFromText("1E306"),
+                            numberFromText("-1E39"), 0x1.ffffffp+127L, -0x1.ffffffp+127L,
+                            std::numeric_limits<long double>::infinity()})
+    EXPECT_EQ(raisedCode([&] { storeSingle(value); }), error::overflow) << value;
+}
+
+TEST(ToInteger, RoundsTiesToEven) {
+  const std::vector<std::pair<long double, int>> cases = {
+      {0.5L, 0},   {1.5L, 2},   {2.5L, 2},         {3.5L, 4},        {-2.5L, -2},
+      {-0.4L, 0},  {2.6L, 3},   {32767.4L, 32767}, {-32768.5L, -32768}, {-32768, -32768},
+  };
+  for (auto [value, integer] : cases) EXPECT_EQ(toInteger(value), integer) << value;
+}
+
+TEST(ToInteger, RaisesOverflowOutsideSixteenBits) {
+  for (long double value : {32767.5L, 32768.0L, -32769.0L, -32768.6L, 1e30L,
+                            std::numeric_limits<long double>::quiet_NaN()})
+    EXPECT_EQ(raisedCode([&] { toInteger(value); }), error::overflow) << value;
+}
+
+}  // namespace
+}  // namespace iso2tlv

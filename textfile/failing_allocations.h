@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "textfile/raised_code.h"
+
+namespace iso2tlv {
+
+// For tests: while one lives, every operator new of this program fails with
+// std::bad_alloc, as if memory had run out.
+class FailingAllocations {
+ public:
+  FailingAllocations();
+  FailingAllocations(const FailingAllocations&) = delete;
+  FailingAllocations& operator=(const FailingAllocations&) = delete;
+  ~FailingAllocations();
+};
+
+// The code the call raised with no memory to be had, 0 when none.
+template <typename Call>
+std::int16_t raisedWithoutMemory(Call&& call) {
+  FailingAllocations noMemory;
+  return raisedCode(call);
+}
+
+}  // namespace iso2tlv
