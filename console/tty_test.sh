@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Runs console_demo on a real terminal under tmux and checks what the operator
+# sees: glyphs and places, the cursor, the 80x25 region in a larger terminal,
+# typed entries, the "too small" message and the redraw after a resize, and a
+# Ctrl-C that ends the program with exit code 0 and the terminal's modes
+# given back.
+#
+# Usage: tty_test.sh path/to/console_demo
+set -euo pipefail
+
+demo=$(realpath "$1")
+if ! command -v tmux >/dev/null; then
+  echo "SKIP: tmux is not installed"
+  exit 77
+fi
+
+# The test's own commands read and count UTF-8 text.
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="iso2tlv-tty-$$-$RANDOM"
+
+cleanup() {
+  tmux -L "$socket" -f /dev/null kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+t() { tmux -L "$socket" -f /dev/null "$@"; }
+
+screen_of() { t capture-pane -p -t "$1"; }
+line_of() { screen_of "$1" | sed -n "${2}p"; }
+cursor_of() { t display-message -p -t "$1" '#{cursor_x},#{cursor_y},#{cursor_flag}'; }
+
+fail() {
+  echo "FAIL [$1]: $2"
+  echo "--- screen of $1:"
+  screen_of "$1" | cat -A | sed 's/\$$//' || true
+  echo "--- cursor (x,y,visible): $(cursor_of "$1" || true)"
+  exit 1
+}
+
+# Polls instead of sleeping: the demo may start slowly under the sanitizers.
+wait_for() {
+  local session=$1 what=$2
+  shift 2
+  local tries
+  for ((tries = 0; tries < 200; tries++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  fail "$session" "timed out waiting for $what"
+}
+
+line_is() { [[ "$(line_of "$1" "$2")" == "$3" ]]; }
+cursor_is() { [[ "$(cursor_of "$1")" == "$2" ]]; }
+file_exists() { [[ -s "$1" ]]; }
+
+expect_line() {
+  local got
+  got=$(line_of "$1" "$2")
+  [[ "$got" == "$3" ]] || fail "$1" "line $2 is '$got', expected '$3'"
+}
+
+expect_cursor() {
+  local got
+  got=$(cursor_of "$1")
+  [[ "$got" == "$2" ]] || fail "$1" "cursor (x,y,visible) is $got, expected $2"
+}
+
+# Starts the demo in a new window of the given size, from a shell that first
+# fills the terminal with lines the demo must clear away, and records the
+# terminal's modes before and after and the demo's exit code.
+start() {
+  local session=$1 width=$2 height=$3 locale=$4
+  mkdir -p "$work/$session"
+  cat >"$work/$session/run.sh" <<EOF
+cd '$work/$session'
+for i in \$(seq 1 40); do printf 'shell-junk-%02d %s\n' "\$i" "\$(printf '#%.0s' \$(seq 1 80))"; done
+stty -g > stty.before
+'$demo'
+echo \$? > rc
+stty -g > stty.after
+exec sleep 600
+EOF
+  t new-session -d -s "$session" -x "$width" -y "$height" \
+    "env LANG=$locale LC_ALL=$locale bash '$work/$session/run.sh'"
+}
+
+expect_screen() {
+  local session=$1
+  local blanks79 blanks78
+  blanks79=$(printf '%79s' '')
+  blanks78=$(printf '%78s' '')
+  expect_line "$session" 1 "${blanks79}A"
+  expect_line "$session" 2 "    Привет, Мир!"
+  expect_line "$session" 4 "    ▓▓▓▓▓▓▓▓▓▓░░░░░░░░░░"
+  expect_line "$session" 6 "     42"
+  expect_line "$session" 25 "${blanks78}Z"
+  local screen number=0 line
+  screen=$(screen_of "$session")
+  [[ "$screen" != *shell-junk* ]] || fail "$session" "the shell's lines are still on the screen"
+  while IFS= read -r line; do
+    number=$((number + 1))
+    ((${#line} <= 80)) || fail "$session" "line $number reaches past column 80"
+    if ((number > 25)) && [[ -n "$line" ]]; then
+      fail "$session" "line $number below the region is not blank"
+    fi
+  done <<<"$screen"
+  # Light grey on black, set outright.
+  [[ "$(t capture-pane -e -p -t "$session" | head -n 1)" == $'\e[37m\e[40m'* ]] ||
+    fail "$session" "row 1 is not drawn light grey on black"
+}
+
+expect_break_ends_cleanly() {
+  local session=$1
+  t send-keys -t "$session" C-c
+  wait_for "$session" "the demo to exit" file_exists "$work/$session/rc"
+  wait_for "$session" "the shell to record the modes" file_exists "$work/$session/stty.after"
+  [[ "$(cat "$work/$session/rc")" == 0 ]] ||
+    fail "$session" "exit code $(cat "$work/$session/rc"), expected 0"
+  cmp -s "$work/$session/stty.before" "$work/$session/stty.after" ||
+    fail "$session" "terminal modes not restored: $(cat "$work/$session/stty.before") became $(cat "$work/$session/stty.after")"
+}
+
+# A full run: the screen, an entry with Left and Backspace, Esc, a Cyrillic
+# key, then Ctrl-C while the second entry waits.
+dialogue() {
+  local session=$1 locale=$2
+  start "$session" 100 30 "$locale"
+  wait_for "$session" "the entry prompt" line_is "$session" 8 "    Entry:"
+  expect_screen "$session"
+  expect_cursor "$session" "11,7,1"
+
+  # abc, Left erases c, d, Backspace erases d, xy: abxy.
+  t send-keys -t "$session" abc Left d BSpace xy Enter
+  wait_for "$session" "the entry echoed back" line_is "$session" 10 "    [abxy]"
+  expect_line "$session" 8 "    Entry: abxy"
+  wait_for "$session" "the second prompt" line_is "$session" 12 "    Ctrl-C:"
+  expect_cursor "$session" "12,11,1"
+
+  # A Cyrillic letter is ignored; a lone Esc erases the entry.
+  t send-keys -t "$session" 'qя'
+  wait_for "$session" "q typed" line_is "$session" 12 "    Ctrl-C: q"
+  t send-keys -t "$session" Escape
+  wait_for "$session" "Esc to erase the entry" cursor_is "$session" "12,11,1"
+  expect_line "$session" 12 "    Ctrl-C:"
+
+  expect_break_ends_cleanly "$session"
+  # No alternate screen: the last screen stays, and the shell goes on at the
+  # start of the row below the interrupted entry.
+  expect_line "$session" 2 "    Привет, Мир!"
+  expect_line "$session" 10 "    [abxy]"
+  expect_cursor "$session" "0,12,1"
+  echo "ok: dialogue in $locale"
+}
+
+# Too small a terminal: a message, the program goes on, and the whole screen
+# appears once the window is big enough.
+too_small() {
+  local session=$1
+  start "$session" 60 20 C.UTF-8
+  wait_for "$session" "the size message" line_is "$session" 1 \
+    "iso2tlv needs a terminal of at least 80x25; this one is 60x2"
+  expect_line "$session" 2 "0"
+  t send-keys -t "$session" ab
+  t resize-window -t "$session" -x 90 -y 24
+  wait_for "$session" "the message to follow the size" line_is "$session" 1 \
+    "iso2tlv needs a terminal of at least 80x25; this one is 90x24"
+  t resize-window -t "$session" -x 100 -y 30
+  wait_for "$session" "the redraw" line_is "$session" 8 "    Entry: ab"
+  expect_screen "$session"
+  expect_cursor "$session" "13,7,1"
+  expect_break_ends_cleanly "$session"
+  echo "ok: too small, then resized"
+}
+
+dialogue utf8 C.UTF-8
+dialogue clocale C
+too_small small
+echo "3 passed, 0 failed"
