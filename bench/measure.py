@@ -1,0 +1,363 @@
+#!/usr/bin/env python3
+"""Times iso2tlv against the floor of reading its source, on generated programs.
+
+For every case and size: the batch conversion (iso2tlv -q -s STEP SOURCE, the
+bore program written next to the source), `wc -l SOURCE` and
+`cat SOURCE > /dev/null` on the same file in the same run, each the median of
+several runs after the page cache has been warmed; peak resident memory from
+the kernel's accounting of each finished process (wait4). At 10^6 lines the
+interactive converter runs under tmux as well: from the moment the last Enter
+is sent until the screen shows the final report (or the program has ended).
+
+Started by bench/run.sh, which builds the binaries first.
+"""
+
+import argparse
+import filecmp
+import hashlib
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+
+# The step each case is written for (see bench/generator/source_program.h).
+CASE_STEPS = {"contour": "2", "dense": "2", "sparse": "10"}
+# Lines of the copied head that every generated program starts with.
+HEAD_LINES = 10
+SEED = 1
+INTERACTIVE_SIZE = 10**6
+# Rough bytes per source line and per bore program line, for the space check.
+SOURCE_BYTES_PER_LINE = 25
+OUTPUT_BYTES_PER_LINE = 40
+
+# The targets.
+DENSE_OVER_WC = 5.0
+INTERACTIVE_OVER_BATCH = 1.25
+RSS_LIMIT_MIB = 8.0
+RSS_FLAT_MIB = 1.0
+LINEAR_SPREAD = 1.25
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(prog="bench/run.sh", description=__doc__.split("\n")[0])
+    parser.add_argument("--build", required=True, help="build directory with app/iso2tlv")
+    parser.add_argument("--sizes", default="1e4,1e5,1e6,1e7",
+                        help="source lines, comma separated (default 1e4,1e5,1e6,1e7)")
+    parser.add_argument("--cases", default="contour,dense,sparse",
+                        help="comma separated, from contour, dense, sparse (default all)")
+    parser.add_argument("--runs", type=int, default=5,
+                        help="runs per figure, median taken (default 5; at most 3 at 10^7 lines)")
+    args = parser.parse_args()
+    try:
+        args.sizes = [int(float(size)) for size in args.sizes.split(",")]
+    except ValueError:
+        parser.error("--sizes takes numbers such as 1e4,100000")
+    args.cases = args.cases.split(",")
+    unknown = [case for case in args.cases if case not in CASE_STEPS]
+    if unknown:
+        parser.error("unknown case: " + ", ".join(unknown))
+    if args.runs < 1 or any(size < HEAD_LINES for size in args.sizes):
+        parser.error("--runs must be at least 1 and every size at least %d" % HEAD_LINES)
+    return args
+
+
+@dataclass
+class Tools:
+    iso2tlv: str
+    generator: str
+    wc: str
+    cat: str
+    work_dir: str  # a fresh temporary directory, removed at the end
+    tmux: "Tmux | None"
+
+
+def run_timed(argv, work_dir, stdout_path=os.devnull):
+    """Runs argv to its end; returns (seconds, peak RSS in KiB). Fails loudly."""
+    err_path = os.path.join(work_dir, "stderr.txt")
+    actions = [
+        (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+        (os.POSIX_SPAWN_OPEN, 2, err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+    ]
+    start = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+    _, status, usage = os.wait4(pid, 0)
+    seconds = time.perf_counter() - start
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        with open(err_path, errors="replace") as err:
+            sys.exit("%s exited with %d:\n%s" % (" ".join(argv), code, err.read()))
+    return seconds, usage.ru_maxrss
+
+
+def count_lines(path):
+    lines = 0
+    with open(path, "rb") as file:
+        while chunk := file.read(1 << 22):
+            lines += chunk.count(b"\n")
+    return lines
+
+
+def warm(path):
+    with open(path, "rb") as file:
+        while file.read(1 << 22):
+            pass
+
+
+class Tmux:
+    """A tmux server of our own (its own socket), so no other session is touched."""
+
+    def __init__(self):
+        self.base = ["tmux", "-L", "iso2tlv-bench-%d" % os.getpid(), "-f", "/dev/null"]
+        self.started = False
+
+    def __call__(self, *args):
+        return subprocess.run(self.base + list(args), check=True, capture_output=True,
+                              text=True, errors="replace").stdout
+
+    def start(self, directory, command):
+        env_prefix = ["env", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"]
+        subprocess.run(env_prefix + self.base + [
+            "new-session", "-d", "-s", "bench", "-x", "80", "-y", "25", "-c", directory,
+            command, ";", "set-option", "-g", "remain-on-exit", "on"], check=True)
+        self.started = True
+
+    def screen(self):
+        """The pane's rows, and whether its program has ended."""
+        out = self("capture-pane", "-p", "-t", "bench", ";",
+                   "display-message", "-p", "-t", "bench", "#{pane_dead}")
+        rows = out.split("\n")
+        while rows and rows[-1] == "":
+            rows.pop()
+        dead = rows.pop() == "1" if rows else False
+        return rows, dead
+
+    def stop(self):
+        if self.started:
+            subprocess.run(self.base + ["kill-server"], capture_output=True)
+            self.started = False
+
+
+def wait_for(tmux, predicate, what, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        rows, dead = tmux.screen()
+        if predicate(rows):
+            return
+        if dead:
+            sys.exit("interactive iso2tlv ended while waiting for %s:\n%s" % (what, "\n".join(rows)))
+        time.sleep(0.01)
+    sys.exit("interactive iso2tlv: no %s after %.0f s:\n%s" % (what, timeout, "\n".join(rows)))
+
+
+def prompt_shown(row_number):
+    # Each of the five prompts ends in "> " at columns 47-48 of rows 10 to 14.
+    return lambda rows: len(rows) >= row_number and rows[row_number - 1][46:47] == ">"
+
+
+def run_interactive(tools, source, step, output):
+    """One interactive conversion; returns (seconds, peak RSS in KiB, what ended it)."""
+    if os.path.exists(output):
+        os.unlink(output)
+    tmux = tools.tmux
+    rss_path = os.path.join(tools.work_dir, "interactive-rss.txt")
+    tmux.start(tools.work_dir, "/usr/bin/time -f %%M -o %s %s" % (rss_path, tools.iso2tlv))
+    try:
+        entries = [os.path.basename(source), step, "", "", ""]
+        for row, entry in enumerate(entries, start=10):
+            wait_for(tmux, prompt_shown(row), "prompt on row %d" % row)
+            if entry:
+                tmux("send-keys", "-t", "bench", "-l", entry)
+            if row < 14:
+                tmux("send-keys", "-t", "bench", "Enter")
+        time.sleep(0.05)  # let the last entry's echo settle before the clock starts
+        start = time.perf_counter()
+        tmux("send-keys", "-t", "bench", "Enter")
+        while True:
+            rows, dead = tmux.screen()
+            if any("!!!" in row for row in rows):
+                ended_by = "report"
+                break
+            if dead:
+                ended_by = "exit"
+                break
+            time.sleep(0.003)
+        seconds = time.perf_counter() - start
+        deadline = time.monotonic() + 30
+        while not dead and time.monotonic() < deadline:
+            time.sleep(0.01)
+            rows, dead = tmux.screen()
+    finally:
+        tmux.stop()
+    with open(rss_path) as rss:
+        peak = int(rss.read().split()[-1])
+    return seconds, peak, ended_by
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def measure(args, tools, case, lines):
+    step = CASE_STEPS[case]
+    work_dir = tools.work_dir
+    source = os.path.join(work_dir, "%s-%d.iso" % (case, lines))
+    output = os.path.join(work_dir, "%s-%d.tlv" % (case, lines))
+    needed = lines * (SOURCE_BYTES_PER_LINE + 2 * OUTPUT_BYTES_PER_LINE)
+    free = shutil.disk_usage(work_dir).free
+    if free < needed:
+        print("skipping %s at %d lines: %d MB free in %s, about %d MB needed"
+              % (case, lines, free // 10**6, work_dir, needed // 10**6))
+        return None
+    run_timed([tools.generator, case, str(lines), str(SEED), source], work_dir)
+    size = os.path.getsize(source)
+    runs = min(args.runs, 3) if lines >= 10**7 else args.runs
+    warm(source)
+    convert, wc, cat, rss = [], [], [], []
+    for _ in range(runs):
+        if os.path.exists(output):
+            os.unlink(output)  # an emptied old output would be timed too
+        seconds, peak = run_timed([tools.iso2tlv, "-q", "-s", step, source], work_dir)
+        convert.append(seconds)
+        rss.append(peak)
+        wc.append(run_timed([tools.wc, "-l", source], work_dir)[0])
+        cat.append(run_timed([tools.cat, source], work_dir)[0])
+    out_lines = count_lines(output)
+    row = {
+        "case": case, "lines": lines, "bytes": size, "runs": runs,
+        "convert": median(convert), "wc": median(wc), "cat": median(cat),
+        "rss": max(rss), "blocks": (out_lines - HEAD_LINES - 3) // 3,
+    }
+    if case == "dense" and row["blocks"] != lines - HEAD_LINES:
+        print("warning: dense %d gave %d bore blocks, not one per line after the head"
+              % (lines, row["blocks"]))
+    if lines == INTERACTIVE_SIZE and tools.tmux:
+        with open(output, "rb") as batch_output:
+            batch_digest = hashlib.file_digest(batch_output, "sha256").hexdigest()
+        batch_copy = output + ".batch"
+        os.rename(output, batch_copy)
+        seconds, peaks, ends = [], [], []
+        for _ in range(runs):
+            spent, peak, ended_by = run_interactive(tools, source, step, output)
+            seconds.append(spent)
+            peaks.append(peak)
+            ends.append(ended_by)
+        if not filecmp.cmp(output, batch_copy, shallow=False):
+            print("warning: the interactive bore program of %s differs from the batch one (%s)"
+                  % (source, batch_digest))
+        os.unlink(batch_copy)
+        row.update(interactive=median(seconds), interactive_rss=max(peaks),
+                   interactive_end=",".join(sorted(set(ends))))
+    for path in (source, output):
+        if os.path.exists(path):
+            os.unlink(path)
+    return row
+
+
+def print_row(row):
+    lines, seconds = row["lines"], row["convert"]
+    interactive = ""
+    if "interactive" in row:
+        interactive = "%9.4f %6.2f %6.2f" % (row["interactive"], row["interactive"] / seconds,
+                                             row["interactive_rss"] / 1024)
+    print("%-8s %9d %8.1f %9.4f %8.4f %8.4f %7.1f %7.1f %8.2f %7.1f %6.2f %9d %s" % (
+        row["case"], lines, row["bytes"] / 1e6, seconds, row["wc"], row["cat"],
+        seconds / row["wc"], seconds / row["cat"], lines / seconds / 1e6,
+        row["bytes"] / seconds / 1e6, row["rss"] / 1024, row["blocks"], interactive), flush=True)
+
+
+def verdict(ok):
+    return "PASS" if ok else "MISS"
+
+
+def summary(rows):
+    print("\nTargets")
+    dense = [row for row in rows if row["case"] == "dense" and row["lines"] == INTERACTIVE_SIZE]
+    if dense:
+        ratio = dense[0]["convert"] / dense[0]["wc"]
+        print("  %s  dense 10^6 lines: conversion %.4f s = %.1fx wc -l %.4f s (target <= %.0fx)"
+              % (verdict(ratio <= DENSE_OVER_WC), dense[0]["convert"], ratio, dense[0]["wc"],
+                 DENSE_OVER_WC))
+    else:
+        print("  ----  dense 10^6 lines vs wc -l: not measured")
+    for row in rows:
+        if "interactive" in row:
+            ratio = row["interactive"] / row["convert"]
+            print("  %s  %s 10^6 lines: interactive %.4f s = %.2fx batch %.4f s (target <= %.2fx;"
+                  " ended by %s)" % (verdict(ratio <= INTERACTIVE_OVER_BATCH), row["case"],
+                                     row["interactive"], ratio, row["convert"],
+                                     INTERACTIVE_OVER_BATCH, row["interactive_end"]))
+    if not any("interactive" in row for row in rows):
+        print("  ----  interactive vs batch: not measured (needs size 1e6)")
+    peaks = [row["rss"] for row in rows] + [row["interactive_rss"] for row in rows
+                                            if "interactive_rss" in row]
+    highest = max(peaks) / 1024
+    spread = (max(row["rss"] for row in rows) - min(row["rss"] for row in rows)) / 1024
+    sizes = sorted({row["lines"] for row in rows})
+    print("  %s  peak RSS %.2f MiB at most (target < %.0f MiB)"
+          % (verdict(highest < RSS_LIMIT_MIB), highest, RSS_LIMIT_MIB))
+    print("  %s  peak RSS flat: %.2f MiB between lowest and highest batch run from %d to %d lines"
+          " (target <= %.1f MiB)" % (verdict(spread <= RSS_FLAT_MIB), spread, sizes[0], sizes[-1],
+                                     RSS_FLAT_MIB))
+    for case in dict.fromkeys(row["case"] for row in rows):
+        # The cost of each further line, between neighbouring sizes: process
+        # start-up cancels out, growth faster than linear shows as a rise.
+        points = sorted((row["lines"], row["convert"]) for row in rows if row["case"] == case)
+        steps = [(low, high, (t_high - t_low) / (high - low) * 1e9)
+                 for (low, t_low), (high, t_high) in zip(points, points[1:])]
+        if len(steps) > 2:
+            steps = [step for step in steps if step[0] >= 10**5] or steps
+        if len(steps) < 2:
+            print("  ----  %s linear: needs three sizes" % case)
+            continue
+        costs = [cost for _, _, cost in steps]
+        ratio = max(costs) / min(costs) if min(costs) > 0 else float("inf")
+        print("  %s  %s linear: ns per further line %s (highest/lowest %.2f, target <= %.2f)" % (
+            verdict(ratio <= LINEAR_SPREAD), case,
+            ", ".join("%.1f from %.0e to %.0e" % (cost, low, high) for low, high, cost in steps),
+            ratio, LINEAR_SPREAD))
+
+
+def main():
+    args = parse_args()
+    have_tmux = shutil.which("tmux") and os.path.exists("/usr/bin/time")
+    tools = Tools(iso2tlv=os.path.join(args.build, "app", "iso2tlv"),
+                  generator=os.path.join(args.build, "bench", "generator", "generate_source"),
+                  wc=shutil.which("wc"), cat=shutil.which("cat"),
+                  work_dir=tempfile.mkdtemp(prefix="iso2tlv-bench-"),
+                  tmux=Tmux() if have_tmux else None)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+    try:
+        print("iso2tlv benchmark: %s, %d cores, %s, load %.1f, work dir %s"
+              % (platform.node(), os.cpu_count(), platform.release(), os.getloadavg()[0],
+                 tools.work_dir))
+        print("seconds are medians of %d runs (at most 3 at 10^7 lines); MB = 10^6 bytes;"
+              " RSS = peak resident set in MiB" % args.runs)
+        if not tools.tmux:
+            print("no tmux or /usr/bin/time: the interactive converter is not measured")
+        print("\n%-8s %9s %8s %9s %8s %8s %7s %7s %8s %7s %6s %9s %s" % (
+            "case", "lines", "MB", "convert", "wc -l", "cat", "x wc", "x cat", "Mline/s",
+            "MB/s", "RSS", "blocks", "[interact  x bat  RSS]"))
+        rows = []
+        for lines in args.sizes:
+            for case in args.cases:
+                row = measure(args, tools, case, lines)
+                if row:
+                    rows.append(row)
+                    print_row(row)
+        if rows:
+            summary(rows)
+    finally:
+        if tools.tmux:
+            tools.tmux.stop()
+        shutil.rmtree(tools.work_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
