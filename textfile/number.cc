@@ -47,8 +47,16 @@ int digitValue(char byte) {
   return -1;
 }
 
-// The digits after "&": a 16-bit pattern read as a signed number.
-long double radixNumber(std::string_view text) {
+// A number read from the start of a text and the bytes it took; {0, 0}
+// when the text does not begin with one.
+struct ReadNumber {
+  long double value = 0;
+  std::size_t length = 0;
+};
+
+// The digits after "&": a 16-bit pattern read as a signed number. The
+// length counts from the byte after "&".
+ReadNumber radixNumber(std::string_view text) {
   int radix = 8;
   std::size_t at = 0;
   if (!text.empty()) {
@@ -65,21 +73,23 @@ long double radixNumber(std::string_view text) {
     const int digit = digitValue(text[at]);
     if (digit < 0 || digit >= radix) break;
     value = value * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
-    if (value > 0xFFFF) return 0;
+    if (value > 0xFFFF) return {};
     anyDigit = true;
   }
-  if (!anyDigit) return 0;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  if (!anyDigit) return {};
+  const std::int16_t pattern = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  return {static_cast<long double>(pattern), at};
 }
 
-}  // namespace
-
-long double numberFromText(std::string_view text) {
+ReadNumber readNumber(std::string_view text) {
   std::size_t at = 0;
   const auto next = [&] { return at < text.size() ? text[at] : '\0'; };
 
   while (next() == ' ' || next() == '\t' || next() == '\n') ++at;
-  if (next() == '&') return radixNumber(text.substr(at + 1));
+  if (next() == '&') {
+    const ReadNumber radix = radixNumber(text.substr(at + 1));
+    return radix.length == 0 ? ReadNumber{} : ReadNumber{radix.value, at + 1 + radix.length};
+  }
 
   const bool negative = next() == '-';
   if (next() == '+' || next() == '-') ++at;
@@ -101,7 +111,7 @@ long double numberFromText(std::string_view text) {
       ++fractionDigits;
     }
   }
-  if (digits == 0 || digits > maxMantissaDigits) return 0;
+  if (digits == 0 || digits > maxMantissaDigits) return {};
 
   int exponent = 0;
   const char marker = next();
@@ -109,21 +119,27 @@ long double numberFromText(std::string_view text) {
     ++at;
     const bool negativeExponent = next() == '-';
     if (next() == '+' || next() == '-') ++at;
-    if (!isDigit(next())) return 0;
+    if (!isDigit(next())) return {};
     while (isDigit(next())) {
       exponent = exponent * 10 + (next() - '0');
-      if (exponent > maxExponent) return 0;
+      if (exponent > maxExponent) return {};
       ++at;
     }
     if (negativeExponent) exponent = -exponent;
   }
 
   const int scale = exponent - fractionDigits;
-  if (scale < -maxScale || scale > maxScale) return 0;
+  if (scale < -maxScale || scale > maxScale) return {};
   const long double whole = static_cast<long double>(mantissa);  // exact: below 2^64
   const long double value = scale >= 0 ? whole * powerOfTen(scale) : whole / powerOfTen(-scale);
-  return negative ? -value : value;
+  return {negative ? -value : value, at};
 }
+
+}  // namespace
+
+long double numberFromText(std::string_view text) { return readNumber(text).value; }
+
+std::size_t numberLength(std::string_view text) { return readNumber(text).length; }
 
 float storeSingle(long double value) {
   // Halfway between the largest finite single and 2^128: from here on the

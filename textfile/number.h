@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,6 +9,11 @@ namespace iso2tlv {
 // The number at the start of text, in extended precision; 0 when text does
 // not begin with one. Never fails.
 long double numberFromText(std::string_view text);
+
+// The count of bytes the number at the start of text takes, leading blanks
+// included; 0 when text does not begin with one (also where numberFromText
+// gives 0 for a malformed number such as 5E or 19 digits).
+std::size_t numberLength(std::string_view text);
 
 // Rounds to the nearest single; error 6 when the rounding exceeds the largest
 // finite single.

@@ -73,6 +73,17 @@ TEST(NumberFromText, KeepsTheSignOfZero) {
   EXPECT_FALSE(std::signbit(numberFromText("-x")));
 }
 
+// Where the number ends, so that a caller can tell "2,5" from "2".
+TEST(NumberLength, CountsTheBytesTheNumberTakes) {
+  const std::vector<std::pair<std::string_view, std::size_t>> cases = {
+      {"2", 1},      {"2,5", 1},     {" \t-1.5", 6}, {"5.E2X", 4},   {"2.5E-3", 6},
+      {"1.2.3", 3},  {"&H1FZ", 4},   {"&17", 3},     {"", 0},        {"abc", 0},
+      {"-", 0},      {".", 0},       {"5E", 0},      {"5E+", 0},     {"&H", 0},
+      {"&H10000", 0}, {"1E307", 0},  {"1234567890123456789", 0},
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(numberLength(text), length) << '"' << text << '"';
+}
+
 TEST(StoreSingle, RoundsToNearestSingle) {
   EXPECT_EQ(storeSingle(numberFromText("1E38")), 1e38f);
   EXPECT_EQ(storeSingle(numberFromText("1E307")), 0.0f);
