@@ -231,6 +231,9 @@ TEST(PrintedForm, SignDigitsAndOneBlank) {
       {0.1f, " 0.1 "},
       {1.0f / 3.0f, " 0.3333333 "},
       {-12.75f, "-12.75 "},
+      {1234567.5f, " 1234568 "},  // seven significant digits at most
+      {0.0001f, " 0.0001 "},
+      {0.00001f, " 1e-05 "},  // only tiny values get an exponent
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(printedForm(value), text) << value;
 }
