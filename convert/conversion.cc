@@ -10,9 +10,9 @@
 namespace iso2tlv {
 
 void fillAxisLetters(AxisStates& axes) {
-  axes[0].letter = "X";
-  axes[1].letter = "Y";
-  axes[2].letter = "Z";
+  axes[0].letter.assign(1, 'X');
+  axes[1].letter.assign(1, 'Y');
+  axes[2].letter.assign(1, 'Z');
 }
 
 std::string outputNameFor(std::string_view sourceName) {
