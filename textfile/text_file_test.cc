@@ -1,1 +1,541 @@
+#include "textfile/text_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "textfile/failing_allocations.h"
+#include "textfile/raised_code.h"
+
+namespace iso2tlv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr std::int16_t source = 1;
+constexpr std::int16_t bore = 2;
+
+using Lines = std::vector<std::string>;
+
+struct ReadCase {
+  std::string_view what;
+  std::string bytes;
+  Lines lines;
+};
+
+// Each test gets a fresh directory of its own.
+class TextFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "textfile_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    files.closeAllFiles();
+    fs::remove_all(dir_);
+  }
+
+  std::string path(std::string_view name) const { return (dir_ / name).string(); }
+
+  void writeFile(std::string_view name, std::string_view bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+
+  std::string fileBytes(std::string_view name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  // Reads the whole file as the converter does, asking twice before each
+  // line to show that asking takes nothing.
+  std::vector<std::string> linesOf(std::string_view name) {
+    files.openFile("I", source, path(name));
+    std::vector<std::string> lines;
+    while (!files.atEndOfFile(source)) {
+      EXPECT_FALSE(files.atEndOfFile(source));
+      lines.emplace_back(files.readLine(source));
+    }
+    EXPECT_TRUE(files.atEndOfFile(source));
+    EXPECT_EQ(raisedCode([&] { files.readLine(source); }), error::readPastEnd);
+    EXPECT_TRUE(files.atEndOfFile(source));
+    files.closeAllFiles();
+    return lines;
+  }
+
+  void expectReads(const std::vector<ReadCase>& cases) {
+    for (const ReadCase& c : cases) {
+      writeFile("case.iso", c.bytes);
+      EXPECT_EQ(linesOf("case.iso"), c.lines) << c.what;
+    }
+  }
+
+  std::int16_t openError(std::string_view mode, std::string_view name) {
+    return raisedCode([&] { files.openFile(mode, source, name); });
+  }
+
+  TextFileTable files;
+  fs::path dir_;
+};
+
+TEST_F(TextFileTest, ReadsLinesByteForByte) {
+  const std::string x254(254, 'x');
+  const std::string block128 = std::string(62, 'a') + "\r\n" + std::string(62, 'b') + "\r\n";
+  const std::vector<ReadCase> cases = {
+      {"empty file", "", {}},
+      {"Ctrl-Z first", "\x1a" "A\r\n", {}},
+      {"CR LF lines", "ABC\r\nDEF\r\n", {"ABC", "DEF"}},
+      {"LF bytes after CR vanish", "A\r\n\n\nB\r\n", {"A", "B"}},
+      {"CR CR", "A\r\rB\r\n", {"A", "", "B"}},
+      {"lone CR", "\r", {""}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"LF inside a CR file is data", "A\nB\r\n", {"A\nB"}},
+      {"LF CR is data", "A\n\rB\r\n", {"A\n\rB"}},
+      {"LF before the line end", "A\n\r\rB\r\n", {"A\n\r", "B"}},
+      {"LF first, CR after it is data", "\n\rA\r\n", {"\n\rA"}},
+      {"last line without CR", "A\r\nBC", {"A", "BC"}},
+      {"Ctrl-Z inside a line", "AB\x1a" "CD\r\nEF\r\n", {"AB"}},
+      {"Ctrl-Z after the last line end", "A\r\n\x1a", {"A"}},
+      {"Ctrl-Z between CR and LF", "A\r\x1a\n\r\n", {"A"}},
+      {"bytes of code page 866 pass through", "\x8f\xe0\xae\xa3\0\xff\r\n"s, {"\x8f\xe0\xae\xa3\0\xff"s}},
+      {"a line of 254 bytes", x254 + "\r\nA", {x254, "A"}},
+      {"128 bytes exactly", block128, {std::string(62, 'a'), std::string(62, 'b')}},
+      {"256 bytes exactly", block128 + block128,
+       {std::string(62, 'a'), std::string(62, 'b'), std::string(62, 'a'), std::string(62, 'b')}},
+      // No CR in the readable data: each LF ends a line.
+      {"LF lines", "A\n\nB", {"A", "", "B"}},
+      {"LF lines ending in LF", "A\nB\n", {"A", "B"}},
+      {"LF lines, CR behind Ctrl-Z", "A\nB\n\x1a\rC\r\n", {"A", "B"}},
+      {"one LF", "\n", {""}},
+      {"no line end at all", "ABC", {"ABC"}},
+  };
+  expectReads(cases);
+}
+
+TEST_F(TextFileTest, SplitsLongLinesWithoutLosingABtye) {
+  const std::string x255(255, 'x');
+  const std::string x254(254, 'x');
+  const std::vector<ReadCase> cases = {
+      {"255 bytes then CR LF", x255 + "\r\nB\r\n", {x255, "B"}},
+      {"255 bytes then CR and LF bytes", x255 + "\r\n\n\nB\r\n", {x255, "B"}},
+      {"256 bytes", x255 + "y\r\nB\r\n", {x255, "y", "B"}},
+      {"300 bytes", x255 + std::string(45, 'y') + "\r\n", {x255, std::string(45, 'y')}},
+      {"510 bytes", x255 + x255 + "\r\n", {x255, x255}},
+      {"255 bytes at the end", "\r\n" + x255, {"", x255}},
+      {"255 bytes then Ctrl-Z", x255 + "\x1a\r\n", {x255}},
+      // The CR after a collected LF is data; it cannot join the full line,
+      // so it starts the next one, where it ends an empty line.
+      {"255th byte LF, then CR", x254 + "\n\rB\r\n", {x254 + "\n", "", "B"}},
+      {"255 bytes in LF lines", x255 + "\nB", {x255, "B"}},
+      {"256 bytes in LF lines", x255 + "y\nB", {x255, "y", "B"}},
+      {"255 bytes then LF LF", x255 + "\n\nB", {x255, "", "B"}},
+  };
+  expectReads(cases);
+}
+
+// Lines of distinct content whose bytes, each with its line end, add up to
+// exactly size (at least 100).
+Lines linesFilling(std::size_t size, std::string_view lineEnd) {
+  Lines lines;
+  const auto add = [&](std::size_t bytes) {
+    std::string line = std::to_string(lines.size());
+    line.resize(bytes - lineEnd.size(), static_cast<char>('a' + lines.size() % 26));
+    lines.push_back(line);
+  };
+  std::size_t left = size;
+  for (; left >= 200; left -= 100) add(100);
+  add(left / 2);
+  add(left - left / 2);
+  return lines;
+}
+
+std::string joined(const Lines& lines, std::string_view lineEnd) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes.append(line).append(lineEnd);
+  return bytes;
+}
+
+Lines operator+(Lines first, const Lines& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// Line ends, Ctrl-Z bytes and file ends on both sides of a block boundary.
+TEST_F(TextFileTest, ReadsAcrossBlockBoundaries) {
+  constexpr std::size_t block = inputBlockSize;
+  const Lines crBlock = linesFilling(block, "\r\n");
+  const Lines crBlockAndOne = linesFilling(block + 1, "\r\n");
+  const Lines lfBlock = linesFilling(block, "\n");
+  const Lines shortOfBlock = linesFilling(block - 10, "\r\n");
+  const Lines lfShortOfBlock = linesFilling(block - 10, "\n");
+  const Lines twoShort = linesFilling(block - 2, "\r\n");
+  const std::vector<ReadCase> cases = {
+      {"CR file of one block", joined(crBlock, "\r\n"), crBlock},
+      {"CR file of two blocks", joined(crBlock, "\r\n") + joined(crBlock, "\r\n"), crBlock + crBlock},
+      {"CR last in the block, LF first in the next",
+       joined(crBlockAndOne, "\r\n") + "NEXT\r\n", crBlockAndOne + Lines{"NEXT"}},
+      {"CR last in the block, then LF bytes and Ctrl-Z",
+       joined(linesFilling(block, "\r"), "\r") + "\n\n\x1a" "junk\r\n", linesFilling(block, "\r")},
+      {"Ctrl-Z last in the block",
+       joined(linesFilling(block - 1, "\r\n"), "\r\n") + "\x1a" "more\r\n", linesFilling(block - 1, "\r\n")},
+      {"Ctrl-Z first in the next block", joined(crBlock, "\r\n") + "\x1a" "more\r\n", crBlock},
+      {"a line across the boundary", joined(shortOfBlock, "\r\n") + std::string(20, 'z') + "\r\nEND",
+       shortOfBlock + Lines{std::string(20, 'z'), "END"}},
+      {"LF last in the block, CR first in the next is data",
+       joined(twoShort, "\r\n") + "A\n\rB\r\n", twoShort + Lines{"A\n\rB"}},
+      {"LF file of one block", joined(lfBlock, "\n"), lfBlock},
+      {"LF last in the block, Ctrl-Z first in the next", joined(lfBlock, "\n") + "\x1a\r\n", lfBlock},
+      {"LF last in the block, one byte more", joined(lfBlock, "\n") + "X", lfBlock + Lines{"X"}},
+      {"LF line across the boundary", joined(lfShortOfBlock, "\n") + std::string(20, 'z') + "\nEND",
+       lfShortOfBlock + Lines{std::string(20, 'z'), "END"}},
+  };
+  expectReads(cases);
+}
+
+// The first CR may stand blocks away; until it is found the file is not
+// known to be a CR file.
+TEST_F(TextFileTest, LooksForTheFirstCrBeyondTheFirstBlock) {
+  const Lines lfLines = linesFilling(2 * inputBlockSize + 500, "\n");
+  std::string crData = joined(lfLines, "\n") + "x";
+
+  writeFile("late_cr.iso", crData + "\r\n");
+  Lines chunks;
+  for (std::size_t at = 0; at < crData.size(); at += maxLineLength)
+    chunks.push_back(crData.substr(at, maxLineLength));
+  EXPECT_EQ(linesOf("late_cr.iso"), chunks);
+
+  writeFile("cr_behind_ctrl_z.iso", joined(lfLines, "\n") + "\x1a\r\n");
+  EXPECT_EQ(linesOf("cr_behind_ctrl_z.iso"), lfLines);
+}
+
+TEST_F(TextFileTest, LineStaysValidWhileOtherFilesOpen) {
+  writeFile("a.iso", "FIRST\r\n");
+  writeFile("b.iso", "SECOND\r\n");
+  files.openFile("I", source, path("a.iso"));
+  const std::string_view line = files.readLine(source);
+  for (std::int16_t number = 2; number < 10; ++number) files.openFile("I", number, path("b.iso"));
+  EXPECT_EQ(line, "FIRST");
+}
+
+TEST_F(TextFileTest, OpensUnderEachNumberOnItsOwn) {
+  writeFile("a.iso", "A1\r\nA2\r\n");
+  files.openFile("I", 1, path("a.iso"));
+  files.openFile("I", 7, path("a.iso"));
+  EXPECT_EQ(files.readLine(1), "A1");
+  EXPECT_EQ(files.readLine(7), "A1");
+  EXPECT_EQ(files.readLine(1), "A2");
+  EXPECT_TRUE(files.atEndOfFile(1));
+  EXPECT_FALSE(files.atEndOfFile(7));
+}
+
+TEST_F(TextFileTest, ModeLettersInEitherCase) {
+  writeFile("a.iso", "A\r\n");
+  files.openFile("i", source, path("a.iso"));
+  files.openFile("output", bore, path("b.tlv"));
+  files.writeLine(bore, files.readLine(source));
+  files.closeAllFiles();
+  EXPECT_EQ(fileBytes("b.tlv"), "A\r\n");
+}
+
+TEST_F(TextFileTest, RefusesOtherModes) {
+  writeFile("a.iso", "A\r\n");
+  for (std::string_view mode : {"", "A", "a", "B", "R", "r", "X", " I", "\xc8"})
+    EXPECT_EQ(openError(mode, path("a.iso")), error::badFileMode) << '"' << mode << '"';
+}
+
+TEST_F(TextFileTest, ChecksInOrderModeNameNumber) {
+  writeFile("a.iso", "A\r\n");
+  files.openFile("I", source, path("a.iso"));
+  EXPECT_EQ(openError("X", ""), error::badFileMode);
+  EXPECT_EQ(openError("I", ""), error::badFileName);
+  EXPECT_EQ(openError("I", path("missing.iso")), error::fileAlreadyOpen);
+  EXPECT_EQ(openError("O", path("a.iso")), error::fileAlreadyOpen);
+  // The refused output open left the file open for input untouched.
+  EXPECT_EQ(files.readLine(source), "A");
+}
+
+TEST_F(TextFileTest, RefusesANameWithANulByte) {
+  writeFile("a", "A\r\n");
+  EXPECT_EQ(openError("I", path("a") + std::string(1, '\0') + "b"), error::badFileName);
+  EXPECT_EQ(openError("O", path("a") + std::string(1, '\0') + "b"), error::badFileName);
+  EXPECT_EQ(fileBytes("a"), "A\r\n");
+}
+
+TEST_F(TextFileTest, MissingFileLeavesTheNumberFree) {
+  EXPECT_EQ(openError("I", path("missing.iso")), error::fileNotFound);
+  writeFile("a.iso", "A\r\n");
+  files.openFile("I", source, path("a.iso"));
+  EXPECT_EQ(files.readLine(source), "A");
+}
+
+TEST_F(TextFileTest, MissingDirectoryIsPathNotFound) {
+  EXPECT_EQ(openError("I", path("nodir/a.iso")), error::pathNotFound);
+  EXPECT_EQ(openError("O", path("nodir/a.tlv")), error::pathNotFound);
+  writeFile("file", "A\r\n");
+  EXPECT_EQ(openError("I", path("file/a.iso")), error::pathNotFound);
+  EXPECT_EQ(openError("O", path("file/a.tlv")), error::pathNotFound);
+}
+
+TEST_F(TextFileTest, DirectoryAsInputIsAccessDenied) {
+  fs::create_directory(path("sub"));
+  EXPECT_EQ(openError("I", path("sub")), error::accessDenied);
+  EXPECT_EQ(openError("I", path("sub/")), error::accessDenied);
+}
+
+TEST_F(TextFileTest, PermissionDeniedIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may read and write anything";
+  writeFile("locked.iso", "A\r\n");
+  chmod(path("locked.iso").c_str(), 0);
+  EXPECT_EQ(openError("I", path("locked.iso")), error::accessDenied);
+  EXPECT_EQ(openError("O", path("locked.iso")), error::accessDenied);
+  fs::create_directory(path("readonly"));
+  chmod(path("readonly").c_str(), 0555);
+  EXPECT_EQ(openError("O", path("readonly/a.tlv")), error::accessDenied);
+  chmod(path("readonly").c_str(), 0755);
+}
+
+// Runs the test from inside its directory, so names reach the file system
+// exactly as typed.
+class InDirectoryTest : public TextFileTest {
+ protected:
+  void SetUp() override {
+    TextFileTest::SetUp();
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(cwd_), 0);
+    TextFileTest::TearDown();
+  }
+  char cwd_[PATH_MAX] = {};
+};
+
+TEST_F(InDirectoryTest, NamesAreUsedAsTyped) {
+  writeFile("Prog.iso", "A\r\n");
+  EXPECT_EQ(openError("I", "PROG.ISO"), error::fileNotFound);
+  files.openFile("I", source, "Prog.iso");
+  files.openFile("O", bore, "prog.tlv");
+  files.closeAllFiles();
+  EXPECT_TRUE(fs::exists(path("prog.tlv")));
+  EXPECT_FALSE(fs::exists(path("PROG.TLV")));
+}
+
+TEST_F(InDirectoryTest, DeviceNamesAreOrdinaryNames) {
+  EXPECT_EQ(openError("I", "KYBD:"), error::fileNotFound);
+  files.openFile("O", bore, "LPT1:");
+  files.writeLine(bore, "PRINTED");
+  files.closeAllFiles();
+  EXPECT_EQ(fileBytes("LPT1:"), "PRINTED\r\n");
+}
+
+// A name is never cut short: cut to 255 bytes, the output name of a source
+// with a 255-byte name would name the source itself and empty it.
+TEST_F(InDirectoryTest, OverlongNameFailsAndHarmsNoOtherFile) {
+  const std::string sourceName(255, 'p');
+  writeFile(sourceName, "G01 Z5\r\n");
+  EXPECT_EQ(openError("O", sourceName + ".tlv"), error::platformFailure);
+  EXPECT_EQ(fileBytes(sourceName), "G01 Z5\r\n");
+}
+
+TEST_F(TextFileTest, TooManyOpenFiles) {
+  writeFile("a.iso", "A\r\n");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor number as the limit leaves none to open.
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  const std::int16_t input = openError("I", path("a.iso"));
+  const std::int16_t output = openError("O", path("b.tlv"));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(input, error::tooManyFiles);
+  EXPECT_EQ(output, error::tooManyFiles);
+}
+
+TEST_F(TextFileTest, NoMemoryForTheRecord) {
+  writeFile("a.iso", "A\r\n");
+  const std::string input = path("a.iso");
+  const std::string output = path("b.tlv");
+  EXPECT_EQ(raisedWithoutMemory([&] { files.openFile("I", source, input); }),
+            error::textStorageFull);
+  EXPECT_EQ(raisedWithoutMemory([&] { files.openFile("O", bore, output); }),
+            error::textStorageFull);
+  EXPECT_FALSE(fs::exists(output));
+  // Nothing to make while reading and writing lines.
+  files.openFile("I", source, input);
+  files.openFile("O", bore, output);
+  std::string_view line;
+  EXPECT_EQ(raisedWithoutMemory([&] {
+              line = files.readLine(source);
+              files.writeLine(bore, line);
+            }),
+            0);
+  EXPECT_EQ(line, "A");
+}
+
+TEST_F(TextFileTest, WrongModeOrNumberIsBadFileMode) {
+  writeFile("a.iso", "A\r\n");
+  files.openFile("I", source, path("a.iso"));
+  files.openFile("O", bore, path("b.tlv"));
+  EXPECT_EQ(raisedCode([&] { files.readLine(bore); }), error::badFileMode);
+  EXPECT_EQ(raisedCode([&] { files.atEndOfFile(bore); }), error::badFileMode);
+  EXPECT_EQ(raisedCode([&] { files.writeLine(source, "X"); }), error::badFileMode);
+  EXPECT_EQ(raisedCode([&] { files.readLine(3); }), error::badFileMode);
+  EXPECT_EQ(raisedCode([&] { files.atEndOfFile(3); }), error::badFileMode);
+  EXPECT_EQ(raisedCode([&] { files.writeLine(3, "X"); }), error::badFileMode);
+  files.closeAllFiles();
+  EXPECT_EQ(raisedCode([&] { files.readLine(source); }), error::badFileMode);
+}
+
+TEST_F(TextFileTest, OutputCreatesOrEmpties) {
+  writeFile("old.tlv", "OLD CONTENT\r\n");
+  files.openFile("O", 2, path("old.tlv"));
+  files.openFile("O", 3, path("new.tlv"));
+  files.closeAllFiles();
+  EXPECT_EQ(fs::file_size(path("old.tlv")), 0u);
+  EXPECT_EQ(fs::file_size(path("new.tlv")), 0u);
+}
+
+TEST_F(TextFileTest, OutputIsCreatedReadableAndWritableByAll) {
+  const mode_t mask = umask(022);
+  files.openFile("O", bore, path("b.tlv"));
+  umask(mask);
+  struct stat status {};
+  ASSERT_EQ(stat(path("b.tlv").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(TextFileTest, FilesAreNotPassedToChildPrograms) {
+  writeFile("a.iso", "A\r\n");
+  files.openFile("I", source, path("a.iso"));
+  files.openFile("O", bore, path("b.tlv"));
+  int checked = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    const fs::path target = fs::read_symlink(entry.path(), ignored);
+    if (target.parent_path() != dir_) continue;
+    const int descriptor = std::stoi(entry.path().filename().string());
+    EXPECT_TRUE(fcntl(descriptor, F_GETFD) & FD_CLOEXEC) << target;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+TEST_F(TextFileTest, WritesLinesEndingInCrLf) {
+  files.openFile("O", bore, path("b.tlv"));
+  files.writeLine(bore, "G01 X5");
+  files.writeLine(bore, "");
+  files.writeLine(bore, "\xb0\0\x1a\r\n"s);
+  files.flushOutput();
+  EXPECT_EQ(fileBytes("b.tlv"), "G01 X5\r\n\r\n\xb0\0\x1a\r\n\r\n"s);
+  files.writeLine(bore, "M30");
+  files.closeAllFiles();
+  EXPECT_EQ(fileBytes("b.tlv"), "G01 X5\r\n\r\n\xb0\0\x1a\r\n\r\nM30\r\n"s);
+}
+
+TEST_F(TextFileTest, EveryLineIsOnDiskAfterFlushOutput) {
+  files.openFile("O", bore, path("b.tlv"));
+  std::string expected;
+  for (int line = 0; line < 20000; ++line) {
+    const std::string text = "N" + std::to_string(line) + " X" + std::string(line % 70, '1');
+    files.writeLine(bore, text);
+    expected += text + "\r\n";
+  }
+  // Texts of the greatest length, across the edge of the buffer.
+  for (char fill : {'a', 'b', 'c'}) {
+    const std::string text(32767, fill);
+    files.writeLine(bore, text);
+    expected += text + "\r\n";
+  }
+  files.flushOutput();
+  EXPECT_EQ(fileBytes("b.tlv"), expected);
+}
+
+TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
+  {
+    TextFileTable table;
+    table.openFile("O", bore, path("b.tlv"));
+    table.writeLine(bore, "LAST");
+  }
+  EXPECT_EQ(fileBytes("b.tlv"), "LAST\r\n");
+  files.openFile("O", bore, path("c.tlv"));
+  files.writeLine(bore, "LAST");
+  files.closeAllFiles();
+  files.closeAllFiles();
+  EXPECT_EQ(fileBytes("c.tlv"), "LAST\r\n");
+}
+
+// RLIMIT_FSIZE makes a write beyond the limit fail with EFBIG, as a full
+// disk would; SIGXFSZ, which would end the process, is ignored meanwhile.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, savedSignal_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t savedSignal_{};
+};
+
+TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
+  const std::string text(99, 'x');
+  files.openFile("O", bore, path("b.tlv"));
+  std::int16_t raised = 0;
+  std::int16_t raisedAtClose = 0;
+  {
+    FullDisk disk(4096);
+    raised = raisedCode([&] {
+      for (int line = 0; line < 1000; ++line) files.writeLine(bore, text);
+      files.flushOutput();
+    });
+    raisedAtClose = raisedCode([&] { files.closeAllFiles(); });
+  }
+  EXPECT_EQ(raised, error::diskFull);
+  EXPECT_EQ(raisedAtClose, 0);
+  // The file keeps what the file system took.
+  std::string lines;
+  for (int line = 0; line < 1000; ++line) lines += text + "\r\n";
+  EXPECT_EQ(fileBytes("b.tlv"), lines.substr(0, 4096));
+}
+
+TEST_F(TextFileTest, FullDiskAtFlushOutputIsNeverSilent) {
+  files.openFile("O", bore, path("b.tlv"));
+  std::int16_t raised = 0;
+  {
+    FullDisk disk(10);
+    files.writeLine(bore, "0123456789ABCDEF");
+    raised = raisedCode([&] { files.flushOutput(); });
+  }
+  EXPECT_EQ(raised, error::diskFull);
+  EXPECT_EQ(fileBytes("b.tlv"), "0123456789");
+}
+
+}  // namespace
+}  // namespace iso2tlv
