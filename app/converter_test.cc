@@ -1,1 +1,546 @@
+#include "app/converter.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_terminal.h"
+#include "textfile/text_file.h"
+
+namespace iso2tlv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The screen texts as code page 866 bytes, written out here again so that a
+// changed byte in the program shows up.
+const std::string rule(63, '=');
+// "|    Формирование обработки <<TALVIKON>> на основе ISO-файла  |"
+const std::string bannerTitle =
+    "|    \x94\xae\xe0\xac\xa8\xe0\xae\xa2\xa0\xad\xa8\xa5 \xae\xa1\xe0\xa0\xa1\xae\xe2\xaa\xa8 "
+    "<<TALVIKON>> \xad\xa0 \xae\xe1\xad\xae\xa2\xa5 ISO-\xe4\xa0\xa9\xab\xa0  |";
+// "|                  веpсия для Bosch CC-300                    |"
+const std::string bannerVariant =
+    "|                  \xa2\xa5p\xe1\xa8\xef \xa4\xab\xef Bosch CC-300                    |";
+// "Ver.0.5 от 12.05.2000 г."
+const std::string version = "Ver.0.5 \xae\xe2 12.05.2000 \xa3.";
+// "      Введи Имя ввод-файла (*.*)          > "
+const std::string sourceNamePrompt =
+    "      \x82\xa2\xa5\xa4\xa8 \x88\xac\xef \xa2\xa2\xae\xa4-\xe4\xa0\xa9\xab\xa0 (*.*)          > ";
+// "      Введи Шаг обработки в mm            > "
+const std::string stepPrompt =
+    "      \x82\xa2\xa5\xa4\xa8 \x98\xa0\xa3 \xae\xa1\xe0\xa0\xa1\xae\xe2\xaa\xa8 \xa2 mm            > ";
+// "      .....Zбезоп-ти в mm <5mm>           > "
+const std::string safetyHeightPrompt =
+    "      .....Z\xa1\xa5\xa7\xae\xaf-\xe2\xa8 \xa2 mm <5mm>           > ";
+// "      .....раб. подача mm/min <F100>      > "
+const std::string workingFeedPrompt =
+    "      .....\xe0\xa0\xa1. \xaf\xae\xa4\xa0\xe7\xa0 mm/min <F100>      > ";
+// "      .....подача б/хода mm/min <F1000>   > "
+const std::string rapidFeedPrompt =
+    "      .....\xaf\xae\xa4\xa0\xe7\xa0 \xa1/\xe5\xae\xa4\xa0 mm/min <F1000>   > ";
+// "  Файл транслирован в -> "
+const std::string translatedInto =
+    "  \x94\xa0\xa9\xab \xe2\xe0\xa0\xad\xe1\xab\xa8\xe0\xae\xa2\xa0\xad \xa2 -> ";
+const std::string unknownError = " Unknown error...";
+// " Нажми CTRL-BREAK для выхода. "
+const std::string breakHint = " \x8d\xa0\xa6\xac\xa8 CTRL-BREAK \xa4\xab\xef \xa2\xeb\xe5\xae\xa4\xa0. ";
+// " Файл не найден..."
+const std::string fileNotFound = " \x94\xa0\xa9\xab \xad\xa5 \xad\xa0\xa9\xa4\xa5\xad...";
+// " Ввод-файл совпадает с выводом..."
+const std::string sameFile =
+    " \x82\xa2\xae\xa4-\xe4\xa0\xa9\xab \xe1\xae\xa2\xaf\xa0\xa4\xa0\xa5\xe2 \xe1 "
+    "\xa2\xeb\xa2\xae\xa4\xae\xac...";
+
+const std::string blankRow(80, ' ');
+
+// An 80-byte row holding text from column on, blanks elsewhere.
+std::string rowWith(int column, const std::string& text) {
+  std::string row = blankRow;
+  row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+  return row.substr(0, 80);
+}
+
+// Row 21 as the progress indicator draws it for a percentage.
+std::string progressRow(int percentage) {
+  const int dark = percentage / 5;
+  const std::string bar = std::string(static_cast<std::size_t>(dark), '\xb2') +
+                          std::string(static_cast<std::size_t>(20 - dark), '\xb0');
+  return rowWith(21, "    " + bar + " " + std::to_string(percentage) + " %" + std::string(25, ' '));
+}
+
+// The worked example: step 2 and the three defaults.
+const std::string workedSource =
+    "%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n";
+const std::string workedBoreProgram =
+    "%\r\nG90 G00 X0 Y0\r\nZ-2\r\n"
+    "Z5F1000\r\nX3Y4\r\nZ-2F100\r\n"
+    "Z5F1000\r\nX6Y4\r\nZ-2F100\r\n"
+    "Z5F1000\r\nM30\r\n\x03\r\n";
+const std::string workedEntries = "PART.ISO\r2\r\r\r\r";
+
+// A source of `lines` lines whose head ends at line 3; every later line
+// moves 3 mm along X, so with a step of 2 each gives a bore block.
+std::string boreSource(int lines) {
+  std::string source = "%\r\nG90 G00 X0 Y0\r\nZ-2\r\n";
+  for (int line = 4; line <= lines; ++line)
+    source += "G01 X" + std::to_string(3 * (line - 3)) + " Y0\r\n";
+  return source;
+}
+
+// The bore program for boreSource, as far as its first `lines` lines go,
+// with or without the closing block.
+std::string boreOutput(int lines, bool closed) {
+  std::string output = "%\r\nG90 G00 X0 Y0\r\nZ-2\r\n";
+  for (int line = 4; line <= lines; ++line)
+    output += "Z5F1000\r\nX" + std::to_string(3 * (line - 3)) + "Y0\r\nZ-2F100\r\n";
+  if (closed) output += "Z5F1000\r\nM30\r\n\x03\r\n";
+  return output;
+}
+
+// A break queued right behind a key is requested as soon as that key is
+// read; behind an ignored key (a function key, say) it comes while the
+// dialogue waits for the key after the typed ones.
+void typeThenBreakAtNextWait(MemoryTerminal& terminal, std::string_view keys) {
+  terminal.type(keys);
+  terminal.press(Key{KeyKind::ignored, 0});
+  terminal.pressBreak();
+}
+
+// Runs the dialogue over scripted keys in a fresh directory of its own,
+// with real files on disk.
+class DialogueTest : public ::testing::Test {
+ protected:
+  enum class End { normally, byBreak };
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "iso2tlv-dialogue-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  End run() {
+    try {
+      exitCode_ = runDialogue(console_, files_, state_);
+      return End::normally;
+    } catch (const BreakExit&) {
+      return End::byBreak;
+    }
+  }
+
+  // Types the keys, then breaks at the next wait for a key, so that the
+  // screen can be looked at where the dialogue stood.
+  void runUntilWaiting(std::string_view keys) {
+    typeThenBreakAtNextWait(terminal_, keys);
+    ASSERT_EQ(run(), End::byBreak);
+  }
+
+  static void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+
+  static std::optional<std::string> readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string row(int row) const { return terminal_.row(row); }
+  std::string text(int row, int column, std::size_t length) const {
+    return terminal_.row(row).substr(static_cast<std::size_t>(column - 1), length);
+  }
+  std::pair<int, int> cursor() const {
+    return {terminal_.shown().cursorRow, terminal_.shown().cursorColumn};
+  }
+
+  fs::path directory_;
+  fs::path previous_;
+  MemoryTerminal terminal_;
+  TextFileTable files_;
+  Console console_{terminal_, files_};
+  ConverterState state_;
+  int exitCode_ = -1;
+};
+
+TEST_F(DialogueTest, WorkedExampleWritesTheTwelveLineBoreProgramAndReportsIt) {
+  writeFile("PART.ISO", workedSource);
+  terminal_.type(workedEntries);
+
+  ASSERT_EQ(run(), End::normally);
+
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(readFile("PART.tlv"), workedBoreProgram);
+  EXPECT_EQ(readFile("PART.ISO"), workedSource);
+  EXPECT_EQ(row(12), rowWith(21, translatedInto + "PART.tlv !!!"));
+  for (int r = 1; r <= 25; ++r) {
+    if (r == 12) continue;
+    EXPECT_EQ(row(r), blankRow) << "row " << r;
+  }
+  EXPECT_FALSE(terminal_.isOpen());
+  EXPECT_TRUE(terminal_.shown().cursorVisible);
+}
+
+TEST_F(DialogueTest, BannerPromptsAndEchoesStandInTheirColumns) {
+  writeFile("PART.ISO", workedSource);
+  runUntilWaiting("PART.ISO\r2\r5.0\r200\r");
+
+  EXPECT_EQ(row(4), rowWith(5, rule));
+  EXPECT_EQ(row(5), rowWith(5, bannerTitle));
+  EXPECT_EQ(row(6), rowWith(5, bannerVariant));
+  EXPECT_EQ(text(6, 26, 1), "p") << "the Latin p, byte 70 hex";
+  // The frame, the credit and the version from the frame's 31st character.
+  EXPECT_EQ(text(7, 5, 1), "|");
+  EXPECT_EQ(text(7, 35, version.size()), version);
+  EXPECT_EQ(text(7, 35 + static_cast<int>(version.size()), 9), "        |");
+  EXPECT_EQ(text(7, 68, 13), std::string(13, ' '));
+  EXPECT_EQ(row(8), rowWith(5, rule));
+
+  EXPECT_EQ(row(10), rowWith(5, sourceNamePrompt + "PART.ISO"));
+  EXPECT_EQ(row(11), rowWith(5, stepPrompt + "2"));
+  EXPECT_EQ(row(12), rowWith(5, safetyHeightPrompt + "5.0"));
+  EXPECT_EQ(row(13), rowWith(5, workingFeedPrompt + "200"));
+  EXPECT_EQ(row(14), rowWith(5, rapidFeedPrompt));
+  EXPECT_EQ(cursor(), std::make_pair(14, 49));
+  for (int r : {1, 2, 3, 9, 15, 16, 21, 25}) EXPECT_EQ(row(r), blankRow) << "row " << r;
+  EXPECT_FALSE(fs::exists("PART.tlv"));
+}
+
+TEST_F(DialogueTest, EmptyNameAndStepAreAskedAgainOnTheSameRow) {
+  runUntilWaiting("\r   \rPART.ISO\r\r  \r");
+
+  EXPECT_EQ(row(10), rowWith(5, sourceNamePrompt + "PART.ISO"));
+  EXPECT_EQ(row(11), rowWith(5, stepPrompt));
+  EXPECT_EQ(row(12), blankRow);
+  EXPECT_EQ(cursor(), std::make_pair(11, 49));
+}
+
+// The entries as typed, and the bore program of the worked example's source
+// they give.
+struct EntryCase {
+  const char* name;
+  const char* keys;
+  const char* boreProgram;
+};
+
+class EntryTest : public DialogueTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryTest, EntriesReachTheBoreProgram) {
+  writeFile("PART.ISO", workedSource);
+  terminal_.type(GetParam().keys);
+
+  ASSERT_EQ(run(), End::normally);
+
+  EXPECT_EQ(readFile("PART.tlv"), GetParam().boreProgram);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogue, EntryTest,
+    ::testing::Values(
+        EntryCase{"Defaults", "PART.ISO\r2\r\r\r\r", workedBoreProgram.c_str()},
+        EntryCase{"LeadingBlanksDropped", "   PART.ISO\r   2\r\r\r\r", workedBoreProgram.c_str()},
+        // The first field ends at the comma: 2,5 is the step 2.
+        EntryCase{"FieldEndsAtComma", "PART.ISO\r2,5\r\r\r\r", workedBoreProgram.c_str()},
+        // Texts go into the bore program exactly as typed.
+        EntryCase{"TypedTextsKept", "PART.ISO\r2\r5.0\r200\r2000\r",
+                  "%\r\nG90 G00 X0 Y0\r\nZ-2\r\n"
+                  "Z5.0F2000\r\nX3Y4\r\nZ-2F200\r\n"
+                  "Z5.0F2000\r\nX6Y4\r\nZ-2F200\r\n"
+                  "Z5.0F2000\r\nM30\r\n\x03\r\n"},
+        // A step that is no number is 0: every move gives a bore block.
+        EntryCase{"StepNotANumberIsZero", "PART.ISO\rabc\r\r\r\r",
+                  "%\r\nG90 G00 X0 Y0\r\nZ-2\r\n"
+                  "Z5F1000\r\nX3Y4\r\nZ-2F100\r\n"
+                  "Z5F1000\r\nX4Y4\r\nZ-2F100\r\n"
+                  "Z5F1000\r\nX6Y4\r\nZ-2F100\r\n"
+                  "Z5F1000\r\nM30\r\n\x03\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogueTest, EmptySourceGivesTheClosingBlockAlone) {
+  writeFile("EMPTY.ISO", "");
+  terminal_.type("EMPTY.ISO\r2\r\r\r\r");
+
+  ASSERT_EQ(run(), End::normally);
+
+  EXPECT_EQ(readFile("EMPTY.tlv"), "Z5F1000\r\nM30\r\n\x03\r\n");
+  EXPECT_EQ(row(12), rowWith(21, translatedInto + "EMPTY.tlv !!!"));
+}
+
+// The report's first text ends at column 45: an output name of 35 bytes
+// still starts on row 12, a longer one on row 13.
+TEST_F(DialogueTest, OutputNameThatDoesNotFitStartsOnTheNextRow) {
+  const std::string fits = std::string(31, 'A') + ".tlv";      // 35 bytes
+  const std::string tooLong = std::string(32, 'B') + ".tlv";  // 36 bytes
+  const struct {
+    std::string source, row12, row13;
+  } cases[] = {
+      {fits.substr(0, 31) + ".ISO", rowWith(21, translatedInto + fits), rowWith(1, " !!!")},
+      {tooLong.substr(0, 32) + ".ISO", rowWith(21, translatedInto), rowWith(1, tooLong + " !!!")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    writeFile(c.source, workedSource);
+    MemoryTerminal terminal;
+    Console console(terminal, files_);
+    ConverterState state;
+    terminal.type(c.source + "\r2\r\r\r\r");
+
+    EXPECT_EQ(runDialogue(console, files_, state), 0);
+
+    EXPECT_EQ(terminal.row(12), c.row12);
+    EXPECT_EQ(terminal.row(13), c.row13);
+  }
+  EXPECT_EQ(readFile(tooLong), workedBoreProgram);
+}
+
+TEST_F(DialogueTest, MissingSourceIsReportedAndAskedForAgain) {
+  runUntilWaiting("NOSUCH.ISO\r2\r\r\r\r");
+
+  EXPECT_EQ(row(15), rowWith(20, fileNotFound));
+  EXPECT_EQ(row(16), blankRow);
+  EXPECT_EQ(cursor(), std::make_pair(10, 49));
+  // The old entries stay visible until typed over.
+  EXPECT_EQ(row(10), rowWith(5, sourceNamePrompt + "NOSUCH.ISO"));
+  EXPECT_EQ(row(14), rowWith(5, rapidFeedPrompt));
+  EXPECT_FALSE(fs::exists("NOSUCH.tlv"));
+}
+
+TEST_F(DialogueTest, OverflowingEntryGetsTheGeneralReportBeforeTheNextPrompt) {
+  runUntilWaiting("PART.ISO\r2\r1E39\r");
+
+  EXPECT_EQ(row(15), rowWith(20, unknownError));
+  EXPECT_EQ(row(16), rowWith(30, breakHint));
+  EXPECT_EQ(row(13), blankRow) << "no prompt after the failing entry";
+  EXPECT_EQ(cursor(), std::make_pair(10, 49));
+}
+
+TEST_F(DialogueTest, MissingSourceAfterGeneralReportKeepsTheBreakHint) {
+  runUntilWaiting("PART.ISO\r2\r1E39\rNOSUCH.ISO\r2\r\r\r\r");
+
+  EXPECT_EQ(row(15), rowWith(20, fileNotFound));
+  EXPECT_EQ(row(16), rowWith(30, breakHint));
+}
+
+TEST_F(DialogueTest, RestartTakesTheDefaultsAgain) {
+  writeFile("PART.ISO", workedSource);
+  terminal_.type("NOSUCH.ISO\r2\r7\r300\r3000\r");
+  terminal_.type(workedEntries);
+
+  ASSERT_EQ(run(), End::normally);
+
+  EXPECT_EQ(exitCode_, 0);
+  EXPECT_EQ(readFile("PART.tlv"), workedBoreProgram);
+}
+
+// A source named like its own output would be emptied by the output's
+// opening: it is refused and left as it was.
+TEST_F(DialogueTest, OutputNamingTheSourceItselfIsRefused) {
+  writeFile("PART.tlv", workedSource);
+  writeFile("LINKED.ISO", workedSource);
+  fs::create_symlink("LINKED.ISO", "LINKED.tlv");
+
+  for (const std::string source : {"PART.tlv", "LINKED.ISO"}) {
+    SCOPED_TRACE(source);
+    MemoryTerminal terminal;
+    Console console(terminal, files_);
+    ConverterState state;
+    typeThenBreakAtNextWait(terminal, source + "\r2\r\r\r\r");
+    EXPECT_THROW(runDialogue(console, files_, state), BreakExit);
+
+    EXPECT_EQ(terminal.row(15), rowWith(20, sameFile));
+    EXPECT_EQ(terminal.row(16), blankRow);
+    EXPECT_EQ(terminal.shown().cursorRow, 10);
+    EXPECT_EQ(terminal.shown().cursorColumn, 49);
+    EXPECT_EQ(readFile(source), workedSource);
+  }
+  EXPECT_TRUE(fs::is_symlink("LINKED.tlv"));
+}
+
+// A file size limit makes the bore program's writes fail part way: the
+// file system takes the first bytes, then refuses (as a full disk does).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, savedSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t savedSignal_ = SIG_DFL;
+};
+
+class MidPassFailureTest : public DialogueTest {
+ protected:
+  static constexpr int sourceLines = 20000;  // about 560 kB of bore program
+  static constexpr rlim_t limit = 8192;
+
+  void SetUp() override {
+    DialogueTest::SetUp();
+    writeFile("BIG.ISO", boreSource(sourceLines));
+    writeFile("PART.ISO", workedSource);
+  }
+};
+
+TEST_F(MidPassFailureTest, KeepsWhatWasWrittenAndTheProgressRow) {
+  {
+    FileSizeLimit sizeLimit(limit);
+    runUntilWaiting("BIG.ISO\r2\r\r\r\r");
+  }
+
+  const std::string written = readFile("BIG.tlv").value();
+  EXPECT_EQ(written.size(), limit);
+  EXPECT_EQ(written, boreOutput(sourceLines, true).substr(0, written.size()));
+  EXPECT_EQ(row(15), rowWith(20, unknownError));
+  EXPECT_EQ(row(16), rowWith(30, breakHint));
+  // Row 21 keeps the drawing of the failed pass, which did not reach 100 %.
+  bool drawn = false;
+  for (int percentage = 0; percentage < 100; percentage += 5)
+    drawn = drawn || row(21) == progressRow(percentage);
+  EXPECT_TRUE(drawn) << row(21);
+  EXPECT_EQ(cursor(), std::make_pair(10, 49));
+}
+
+TEST_F(MidPassFailureTest, NextAttemptStartsFromScratch) {
+  FileSizeLimit sizeLimit(limit);
+  terminal_.type("BIG.ISO\r2\r\r\r\r");
+  terminal_.type(workedEntries);
+
+  ASSERT_EQ(run(), End::normally);
+
+  EXPECT_EQ(readFile("PART.tlv"), workedBoreProgram);
+  EXPECT_EQ(readFile("BIG.tlv")->size(), limit);
+}
+
+TEST_F(DialogueTest, BreakAtPromptEndsTheRunAndGivesTheTerminalBack) {
+  writeFile("PART.ISO", workedSource);
+  runUntilWaiting("PART.ISO\r2\r");
+
+  EXPECT_FALSE(terminal_.isOpen());
+  EXPECT_TRUE(terminal_.shown().cursorVisible);
+  EXPECT_EQ(row(11), rowWith(5, stepPrompt + "2"));
+  EXPECT_EQ(cursor(), std::make_pair(12, 49));
+  EXPECT_FALSE(fs::exists("PART.tlv"));
+}
+
+// The break in the counting pass is acted on at the first drawing of the
+// conversion pass: the bore program exists, empty.
+TEST_F(DialogueTest, BreakDuringCountingLeavesAnEmptyBoreProgram) {
+  writeFile("BIG.ISO", boreSource(1000));
+  terminal_.type("BIG.ISO\r2\r\r\r\r");
+  terminal_.pressBreak();
+
+  ASSERT_EQ(run(), End::byBreak);
+
+  EXPECT_EQ(readFile("BIG.tlv"), "");
+  EXPECT_EQ(row(21), blankRow) << "the break comes before the bar is written";
+  EXPECT_FALSE(terminal_.isOpen());
+}
+
+// Lines 1 to 9 of 1000 draw 0 %, lines 10 to 49 draw nothing. A break right
+// after the last 0 % drawing is acted on at the 5 % drawing of line 50.
+TEST_F(DialogueTest, BreakDuringConversionKeepsEveryEarlierLineWhole) {
+  writeFile("BIG.ISO", boreSource(1000));
+  terminal_.type("BIG.ISO\r2\r\r\r\r");
+  int zeroDrawings = 0;
+  terminal_.onPresent = [&](const Screen& shown) {
+    // The cursor stands behind the "%" tail once a 0 % row is complete.
+    if (shown.cursorRow == 21 && shown.cursorColumn == 74 && ++zeroDrawings == 9)
+      console_.requestBreak();
+  };
+
+  ASSERT_EQ(run(), End::byBreak);
+
+  EXPECT_EQ(zeroDrawings, 9);
+  EXPECT_EQ(readFile("BIG.tlv"), boreOutput(49, false));
+  EXPECT_EQ(row(21), progressRow(0));
+}
+
+// After the last drawing (100 %) the break is acted on at the final report:
+// the bore program is complete, the report never shown.
+TEST_F(DialogueTest, BreakAfterTheLastDrawingLeavesACompleteBoreProgram) {
+  writeFile("BIG.ISO", boreSource(1000));
+  terminal_.type("BIG.ISO\r2\r\r\r\r");
+  terminal_.onPresent = [&](const Screen& shown) {
+    if (shown.cursorRow == 21 && shown.cursorColumn == 76) {
+      EXPECT_EQ(terminal_.row(21), progressRow(100));
+      console_.requestBreak();
+    }
+  };
+
+  ASSERT_EQ(run(), End::byBreak);
+
+  EXPECT_EQ(readFile("BIG.tlv"), boreOutput(1000, true));
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), blankRow) << "row " << r;
+}
+
+TEST_F(DialogueTest, FullResetReturnsToTheStartStateAndLeavesTheScreen) {
+  writeFile("PART.ISO", workedSource);
+  console_.openConsole();
+  console_.moveCursor(3, 7);
+  console_.writeText("kept");
+  files_.openFile("I", sourceFile, "PART.ISO");
+  state_.settings = {"PART.ISO", 2, "5", "100", "1000", "PART.tlv"};
+  fillAxisLetters(state_.conversion.axes);
+  state_.conversion.axes[0].numberText = "3";
+  state_.conversion.axes[0].value = 3;
+  state_.conversion.bore = {3, 4, true, 5, 1};
+  state_.conversion.currentLine = "X3 Y4";
+  state_.conversion.totalLines = 7;
+  state_.conversion.runningLineCount = 4;
+  state_.trap = TrapState::handling;
+  state_.errorCode = 53;
+  console_.requestBreak();
+
+  fullReset(console_, files_, state_);
+
+  EXPECT_EQ(state_.settings.sourceName, "");
+  EXPECT_EQ(state_.settings.step, 0);
+  EXPECT_EQ(state_.settings.safetyHeightText, "");
+  EXPECT_EQ(state_.settings.outputName, "");
+  for (const AxisState& axis : state_.conversion.axes) {
+    EXPECT_EQ(axis.letter, "");
+    EXPECT_EQ(axis.numberText, "");
+    EXPECT_EQ(axis.value, 0);
+  }
+  EXPECT_FALSE(state_.conversion.bore.passThrough);
+  EXPECT_EQ(state_.conversion.bore.referenceX, 0);
+  EXPECT_EQ(state_.conversion.currentLine, "");
+  EXPECT_EQ(state_.conversion.totalLines, 0);
+  EXPECT_EQ(state_.conversion.runningLineCount, 0);
+  EXPECT_EQ(state_.trap, TrapState::disarmed);
+  EXPECT_EQ(state_.errorCode, 0);
+  // File 1 is free again, and no break is pending: the write goes through.
+  EXPECT_NO_THROW(files_.openFile("I", sourceFile, "PART.ISO"));
+  EXPECT_NO_THROW(console_.writeText("!"));
+  EXPECT_EQ(text(3, 7, 5), "kept!");
+  files_.closeAllFiles();
+}
+
+}  // namespace
+}  // namespace iso2tlv
