@@ -129,8 +129,7 @@ void TtyTerminal::close() {
     appendMove(shown_.cursorRow, shown_.cursorColumn);
     if (shown_.cursorColumn != 1) frame_ += "\r\n";
   } else {
-    appendMove(terminalRows_, 1);
-    frame_ += "\r\n";
+    frame_ += "\r\n";  // the cursor still stands behind the size message
   }
   frame_ += kShowCursor;
   send();
@@ -178,6 +177,7 @@ void TtyTerminal::takeNewSize() {
 }
 
 void TtyTerminal::present(Screen& screen) {
+  if (!open_) return;
   if (signalLink.resized.load(std::memory_order_relaxed)) takeNewSize();
   const bool sendChanges = fits_ && !fullRedrawDue_;
   for (int row = 1; row <= Screen::rows; ++row) {

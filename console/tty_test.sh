@@ -17,15 +17,15 @@ fi
 # The test's own commands read and count UTF-8 text.
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
-socket="iso2tlv-tty-$$-$RANDOM"
+socket="$work/tmux.socket"  # inside work, so nothing is left behind
 
 cleanup() {
-  tmux -L "$socket" -f /dev/null kill-server 2>/dev/null || true
+  tmux -S "$socket" -f /dev/null kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-t() { tmux -L "$socket" -f /dev/null "$@"; }
+t() { tmux -S "$socket" -f /dev/null "$@"; }
 
 screen_of() { t capture-pane -p -t "$1"; }
 line_of() { screen_of "$1" | sed -n "${2}p"; }
@@ -69,7 +69,7 @@ expect_cursor() {
 
 # Starts the demo in a new window of the given size, from a shell that first
 # fills the terminal with lines the demo must clear away, and records the
-# terminal's modes before and after and the demo's exit code.
+# terminal's modes before and after, the demo's process id and its exit code.
 start() {
   local session=$1 width=$2 height=$3 locale=$4
   mkdir -p "$work/$session"
@@ -77,7 +77,7 @@ start() {
 cd '$work/$session'
 for i in \$(seq 1 40); do printf 'shell-junk-%02d %s\n' "\$i" "\$(printf '#%.0s' \$(seq 1 80))"; done
 stty -g > stty.before
-'$demo'
+bash -c 'echo \$\$ > pid; exec "\$0"' '$demo'
 echo \$? > rc
 stty -g > stty.after
 exec sleep 600
@@ -174,7 +174,41 @@ too_small() {
   echo "ok: too small, then resized"
 }
 
-dialogue utf8 C.UTF-8
-dialogue clocale C
-too_small small
-echo "3 passed, 0 failed"
+# A break while the terminal is too small: the message stays, and the shell
+# goes on below it.
+small_break() {
+  local session=$1
+  start "$session" 70 20 C.UTF-8
+  local message="iso2tlv needs a terminal of at least 80x25; this one is 70x20"
+  wait_for "$session" "the size message" line_is "$session" 1 "$message"
+  expect_break_ends_cleanly "$session"
+  expect_line "$session" 1 "$message"
+  expect_cursor "$session" "0,1,1"
+  echo "ok: break while too small"
+}
+
+# SIGTERM (and SIGHUP, the same path) ends the run as the break does.
+terminated() {
+  local session=$1
+  start "$session" 100 30 C.UTF-8
+  wait_for "$session" "the entry prompt" line_is "$session" 8 "    Entry:"
+  t send-keys -t "$session" ab
+  wait_for "$session" "ab typed" line_is "$session" 8 "    Entry: ab"
+  kill -TERM "$(cat "$work/$session/pid")"
+  wait_for "$session" "the demo to exit" file_exists "$work/$session/rc"
+  wait_for "$session" "the shell to record the modes" file_exists "$work/$session/stty.after"
+  [[ "$(cat "$work/$session/rc")" == 0 ]] ||
+    fail "$session" "exit code $(cat "$work/$session/rc"), expected 0"
+  cmp -s "$work/$session/stty.before" "$work/$session/stty.after" ||
+    fail "$session" "terminal modes not restored after SIGTERM"
+  expect_cursor "$session" "0,8,1"
+  echo "ok: SIGTERM"
+}
+
+passed=0
+for scenario in "dialogue utf8 C.UTF-8" "dialogue clocale C" "too_small small" \
+  "small_break smallbreak" "terminated term"; do
+  $scenario
+  passed=$((passed + 1))
+done
+echo "$passed passed, 0 failed"
