@@ -437,6 +437,21 @@ TEST_F(MidPassFailureTest, NextAttemptStartsFromScratch) {
   EXPECT_EQ(readFile("BIG.tlv")->size(), limit);
 }
 
+// Lines the file system refuses at the end (a full disk) are reported: the
+// success is never shown over a short bore program.
+TEST_F(DialogueTest, BoreProgramCutShortAtTheEndIsReported) {
+  writeFile("PART.ISO", workedSource);
+  {
+    FileSizeLimit sizeLimit(50);
+    runUntilWaiting(workedEntries);
+  }
+
+  EXPECT_EQ(readFile("PART.tlv"), workedBoreProgram.substr(0, 50));
+  EXPECT_EQ(row(15), rowWith(20, unknownError));
+  EXPECT_EQ(row(16), rowWith(30, breakHint));
+  EXPECT_EQ(row(12), rowWith(5, safetyHeightPrompt)) << "no final report";
+}
+
 TEST_F(DialogueTest, BreakAtPromptEndsTheRunAndGivesTheTerminalBack) {
   writeFile("PART.ISO", workedSource);
   runUntilWaiting("PART.ISO\r2\r");
