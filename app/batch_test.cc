@@ -1,1 +1,429 @@
+#include "app/batch.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/batch_options.h"
+
+namespace iso2tlv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- parsing
+
+struct GoodCommandLine {
+  std::vector<std::string_view> arguments;
+  float step;
+  std::string safety, feed, rapid;
+  std::optional<std::string> output;
+  bool quiet;
+  std::vector<std::string> sources;
+};
+
+TEST(ParseCommandLine, TakesOptionsInTheUsualForms) {
+  using Sources = std::vector<std::string>;
+  const std::optional<std::string> none;
+  const std::vector<GoodCommandLine> cases = {
+      {{"-s", "2", "a.iso"}, 2, "5", "100", "1000", none, false, Sources{"a.iso"}},
+      {{"--step=2", "a.iso"}, 2, "5", "100", "1000", none, false, Sources{"a.iso"}},
+      {{"--step", "2.5", "a.iso"}, 2.5f, "5", "100", "1000", none, false, Sources{"a.iso"}},
+      {{"-s2", "a.iso"}, 2, "5", "100", "1000", none, false, Sources{"a.iso"}},
+      {{"-qs2", "a.iso"}, 2, "5", "100", "1000", none, true, Sources{"a.iso"}},
+      {{"-qs", "2", "a.iso"}, 2, "5", "100", "1000", none, true, Sources{"a.iso"}},
+      {{"--st=.5", "--qu", "a.iso"}, 0.5f, "5", "100", "1000", none, true, Sources{"a.iso"}},
+      // Options may follow the sources; "--" ends them, and "-" is a name.
+      {{"a", "-s2", "b"}, 2, "5", "100", "1000", none, false, Sources{"a", "b"}},
+      {{"-s2", "--", "-x", "--step=3"}, 2, "5", "100", "1000", none, false,
+       Sources{"-x", "--step=3"}},
+      {{"-s2", "-"}, 2, "5", "100", "1000", none, false, Sources{"-"}},
+      // A value is taken as the next argument even when it starts with "-".
+      {{"-s", "-1", "a"}, -1, "5", "100", "1000", none, false, Sources{"a"}},
+      // The texts are kept exactly as given.
+      {{"-s2", "-z", "5.0", "-f080", "--rapid=+2000", "a"}, 2, "5.0", "080", "+2000", none, false,
+       Sources{"a"}},
+      {{"-s", "1E1", "-z", "&H10", "a"}, 10, "&H10", "100", "1000", none, false, Sources{"a"}},
+      {{"-s2", "-o", "-", "a"}, 2, "5", "100", "1000", "-", false, Sources{"a"}},
+      {{"--output=out/x.tlv", "-s2", "a"}, 2, "5", "100", "1000", "out/x.tlv", false,
+       Sources{"a"}},
+  };
+  for (const GoodCommandLine& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.usageError, "") << shown;
+    const BatchOptions& options = line.options;
+    EXPECT_EQ(options.settings.step, c.step) << shown;
+    EXPECT_EQ(options.settings.safetyHeightText, c.safety) << shown;
+    EXPECT_EQ(options.settings.workingFeedText, c.feed) << shown;
+    EXPECT_EQ(options.settings.rapidFeedText, c.rapid) << shown;
+    EXPECT_EQ(options.outputName, c.output) << shown;
+    EXPECT_EQ(options.quiet, c.quiet) << shown;
+    EXPECT_EQ(options.sources, c.sources) << shown;
+    EXPECT_FALSE(options.help || options.version) << shown;
+  }
+}
+
+TEST(ParseCommandLine, HelpAndVersionStopTheParseWhereTheyStand) {
+  EXPECT_TRUE(parseCommandLine({"--help"}).options.help);
+  EXPECT_TRUE(parseCommandLine({"-qh", "--bogus"}).options.help);
+  const CommandLine version = parseCommandLine({"-s", "abc", "--version"});
+  EXPECT_FALSE(version.options.version);
+  EXPECT_NE(version.usageError, "");
+  EXPECT_TRUE(parseCommandLine({"--vers"}).options.version);
+  EXPECT_TRUE(parseCommandLine({"-V"}).options.version);
+}
+
+struct BadCommandLine {
+  std::vector<std::string_view> arguments;
+  std::string usageError;
+};
+
+TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
+  const std::vector<BadCommandLine> cases = {
+      {{"-s", "2,5", "a"}, "invalid value '2,5' for --step: ',5' is not part of the number"},
+      {{"-s", "abc", "a"}, "invalid value 'abc' for --step: not a number"},
+      {{"-s2", "-z", "1E39", "a"}, "invalid value '1E39' for --safety: too large"},
+      {{"-s2", "--feed=1.", "-r", "5E", "a"}, "invalid value '5E' for --rapid: not a number"},
+      {{"-s2", "-r100mm", "a"}, "invalid value '100mm' for --rapid: 'mm' is not part of the number"},
+      {{"-s2", "-f", "-", "a"}, "invalid value '-' for --feed: not a number"},
+      {{"--step=", "a"}, "invalid value '' for --step: empty"},
+      {{"-s", "", "a"}, "invalid value '' for --step: empty"},
+      {{"-s", " 2", "a"}, "invalid value ' 2' for --step: begins with a blank"},
+      {{"-s2", "-o", "", "a"}, "invalid value '' for --output: empty"},
+      {{"a"}, "the step is required (--step MM)"},
+      {{"-z5", "a", "b"}, "the step is required (--step MM)"},
+      {{"-s2"}, "no source file given"},
+      {{"-s2", "--"}, "no source file given"},
+      {{"-s2", "--bogus", "a"}, "unrecognized option '--bogus'"},
+      {{"-s2", "-x", "a"}, "invalid option -- 'x'"},
+      {{"-s2q", "a"}, "invalid value '2q' for --step: 'q' is not part of the number"},
+      {{"a", "-s"}, "option requires an argument -- 's'"},
+      {{"a", "--step"}, "option '--step' requires an argument"},
+      {{"-s2", "--quiet=yes", "a"}, "option '--quiet' doesn't allow an argument"},
+      {{"--s=2", "a"}, "ambiguous option '--s'"},
+      {{"-s2", "-o", "x.tlv", "a", "b"}, "--output takes one source only, 2 given"},
+  };
+  for (const BadCommandLine& c : cases)
+    EXPECT_EQ(parseCommandLine(c.arguments).usageError, c.usageError)
+        << ::testing::PrintToString(c.arguments);
+}
+
+// ------------------------------------------------------ converting files
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> namesIn(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+mode_t currentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+constexpr std::string_view workedExample =
+    "%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n";
+constexpr std::string_view workedExampleBore =
+    "%\r\nG90 G00 X0 Y0\r\nZ-2\r\n"
+    "Z5F1000\r\nX3Y4\r\nZ-2F100\r\n"
+    "Z5F1000\r\nX6Y4\r\nZ-2F100\r\n"
+    "Z5F1000\r\nM30\r\n\x03\r\n";
+
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Runs batch mode in this process, in a fresh directory, with standard
+// output and standard error caught in files outside it.
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("iso2tlv-batch-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(work());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path work() const { return root_ / "work"; }
+  std::string path(std::string_view name) const { return (work() / name).string(); }
+
+  // stdoutFlags open the file standard output goes to, so a test can hand
+  // the program one it appends to.
+  Outcome run(std::vector<std::string> arguments, int stdoutFlags = O_TRUNC) {
+    arguments.insert(arguments.begin(), "iso2tlv");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const fs::path outPath = root_ / "stdout";
+    const fs::path errPath = root_ / "stderr";
+    std::cout.flush();
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedErr = dup(STDERR_FILENO);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | stdoutFlags, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close(out);
+    close(err);
+    const int exitCode = runBatch(static_cast<int>(arguments.size()), argv.data());
+    std::cout.flush();
+    std::cerr.flush();
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    close(savedOut);
+    close(savedErr);
+    return {exitCode, readFile(outPath), readFile(errPath)};
+  }
+
+  fs::path root_;
+};
+
+TEST_F(BatchTest, ConvertsTheWorkedExampleByteForByte) {
+  writeFile(path("PART.iso"), workedExample);
+  const Outcome result = run({"-s", "2", path("PART.iso")});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
+  EXPECT_EQ(result.out, path("PART.iso") + " -> " + path("PART.tlv") + ": 7 lines, 2 bore points\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"}));
+
+  struct stat status {};
+  ASSERT_EQ(stat(path("PART.tlv").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~currentUmask());
+}
+
+TEST_F(BatchTest, WritesTheEnteredTextsAsGivenAndQuietPrintsNothing) {
+  writeFile(path("PART.iso"), workedExample);
+  const Outcome result = run({"-q", "--step=2", "-z", "5.0", "-f", "80", "-r2000", path("PART.iso")});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readFile(path("PART.tlv")),
+            "%\r\nG90 G00 X0 Y0\r\nZ-2\r\n"
+            "Z5.0F2000\r\nX3Y4\r\nZ-2F80\r\n"
+            "Z5.0F2000\r\nX6Y4\r\nZ-2F80\r\n"
+            "Z5.0F2000\r\nM30\r\n\x03\r\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(BatchTest, ReplacesAnExistingTargetKeepingItsPermissions) {
+  writeFile(path("PART.iso"), workedExample);
+  writeFile(path("OUT"), "old bore program\r\n");
+  ASSERT_EQ(chmod(path("OUT").c_str(), 0640), 0);
+  const Outcome result = run({"-s2", "-o", path("OUT"), path("PART.iso")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(readFile(path("OUT")), workedExampleBore);
+  EXPECT_FALSE(fs::exists(path("PART.tlv")));
+  EXPECT_EQ(fs::status(path("OUT")).permissions(), fs::perms(0640));
+  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "OUT"}));
+}
+
+TEST_F(BatchTest, GoesOnWithTheOtherSourcesWhenOneFails) {
+  writeFile(path("A.iso"), workedExample);
+  writeFile(path("B.nc"), "G00 X1 Y1\r\n");
+  const Outcome result = run({"-s2", path("A.iso"), path("MISSING.iso"), path("B.nc")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(readFile(path("A.tlv")), workedExampleBore);
+  EXPECT_EQ(readFile(path("B.tlv")), "G00 X1 Y1\r\nZ5F1000\r\nM30\r\n\x03\r\n");
+  EXPECT_EQ(result.err, "iso2tlv: " + path("MISSING.iso") + ": no such file\n");
+  EXPECT_EQ(result.out, path("A.iso") + " -> " + path("A.tlv") + ": 7 lines, 2 bore points\n" +
+                            path("B.nc") + " -> " + path("B.tlv") + ": 1 line, 0 bore points\n");
+  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"A.iso", "A.tlv", "B.nc", "B.tlv"}));
+}
+
+// Each failure names its file and reason, leaves an existing target as it
+// was and no temporary file behind.
+TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
+  const std::string oldTarget = "old bore program\r\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"missing source", {path("PART.iso")}, path("PART.iso") + ": no such file"},
+      {"missing directory", {path("NODIR/PART.iso")}, path("NODIR/PART.iso") + ": no such directory"},
+      {"directory as source", {path("DIR.iso")}, path("DIR.iso") + ": permission denied or is a directory"},
+      {"source is the target", {"-o", path("PART.tlv"), path("PART.tlv")},
+       path("PART.tlv") + ": output would overwrite the source"},
+      {"target in a missing directory", {"-o", path("NODIR/X.tlv"), path("SRC.iso")},
+       path("NODIR/X.tlv") + ": no such directory"},
+  };
+  fs::create_directory(path("DIR.iso"));
+  writeFile(path("SRC.iso"), workedExample);
+  for (const Case& c : cases) {
+    writeFile(path("PART.tlv"), oldTarget);
+    writeFile(path("DIR.tlv"), oldTarget);
+    std::vector<std::string> arguments = {"-s2"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome result = run(arguments);
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_EQ(result.err, "iso2tlv: " + c.error + "\n") << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(readFile(path("PART.tlv")), oldTarget) << c.name;
+    EXPECT_EQ(readFile(path("DIR.tlv")), oldTarget) << c.name;
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"DIR.iso", "DIR.tlv", "PART.tlv", "SRC.iso"}))
+        << c.name;
+  }
+}
+
+// A file size limit makes the writes fail part way, as a full disk would.
+TEST_F(BatchTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
+  std::string source = "G90\r\n";
+  for (int line = 0; line < 2000; ++line) source += "G01 X" + std::to_string(line) + " Y1\r\n";
+  writeFile(path("PART.iso"), source);
+  writeFile(path("PART.tlv"), "old bore program\r\n");
+
+  rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{4096, saved.rlim_max};
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome result = run({"-s2", path("PART.iso")});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "iso2tlv: " + path("PART.tlv") + ": disk full or file too large\n");
+  EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
+  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"}));
+}
+
+class StandardOutputTest : public BatchTest {
+ protected:
+  void SetUp() override {
+    BatchTest::SetUp();
+    // The bore program is gathered in the temporary directory first.
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir != nullptr) savedTmpdir_ = tmpdir;
+    fs::create_directory(root_ / "tmp");
+    setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (savedTmpdir_)
+      setenv("TMPDIR", savedTmpdir_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    BatchTest::TearDown();
+  }
+
+  std::optional<std::string> savedTmpdir_;
+};
+
+TEST_F(StandardOutputTest, WritesOnlyTheBoreProgramToStandardOutput) {
+  writeFile(path("PART.iso"), workedExample);
+  const Outcome result = run({"-s2", "-o", "-", path("PART.iso")});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, workedExampleBore);
+  EXPECT_EQ(result.err, path("PART.iso") + " -> standard output: 7 lines, 2 bore points\n");
+  EXPECT_EQ(namesIn(work()), std::set<std::string>{"PART.iso"});
+  EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+}
+
+TEST_F(StandardOutputTest, AppendsToWhatStandardOutputAlreadyHolds) {
+  writeFile(path("PART.iso"), workedExample);
+  writeFile(root_ / "stdout", "earlier output\n");
+  const Outcome result = run({"-qs2", "-o-", path("PART.iso")}, O_APPEND);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "earlier output\n" + std::string(workedExampleBore));
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(StandardOutputTest, WritesNothingWhenTheConversionFails) {
+  const Outcome result = run({"-s2", "-o", "-", path("MISSING.iso")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "iso2tlv: " + path("MISSING.iso") + ": no such file\n");
+  EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+}
+
+TEST_F(BatchTest, ReportsAUsageErrorWithAHint) {
+  writeFile(path("PART.iso"), workedExample);
+  const Outcome result = run({"-s", "2,5", path("PART.iso")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "iso2tlv: invalid value '2,5' for --step: ',5' is not part of the number\n"
+            "Try 'iso2tlv --help'.\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(fs::exists(path("PART.tlv")));
+}
+
+// ------------------------------------------------------ the real program
+
+// The program as a user starts it, in the directory of its files.
+class ProgramTest : public BatchTest {
+ protected:
+  Outcome start(const std::string& arguments) {
+    const std::string command = "cd '" + work().string() + "' && '" ISO2TLV_PROGRAM "' " +
+                                arguments + " >'" + (root_ / "stdout").string() + "' 2>'" +
+                                (root_ / "stderr").string() + "' </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(root_ / "stdout"),
+            readFile(root_ / "stderr")};
+  }
+};
+
+TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
+  writeFile(path("PART.iso"), workedExample);
+  const struct {
+    std::string arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"-s 2 PART.iso", 0, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n", ""},
+      {"-s 2 PART.iso NONE.iso", 1, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n",
+       "iso2tlv: NONE.iso: no such file\n"},
+      {"--bogus PART.iso", 2, "", "iso2tlv: unrecognized option '--bogus'\nTry 'iso2tlv --help'.\n"},
+      {"--version", 0, "iso2tlv 0.5\n", ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = start(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
+    EXPECT_EQ(result.out, c.out) << c.arguments;
+    EXPECT_EQ(result.err, c.err) << c.arguments;
+  }
+  EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
+}
+
+TEST_F(ProgramTest, HelpNamesEveryOption) {
+  const Outcome result = start("--help");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.out.starts_with("Usage: iso2tlv [OPTIONS] SOURCE...\n"));
+  for (const char* option : {"--step", "--safety", "--feed", "--rapid", "--output", "--quiet",
+                             "--help", "--version", "Exit status"})
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace iso2tlv

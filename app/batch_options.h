@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/conversion_settings.h"
+
+namespace iso2tlv {
+
+// What the command line of a batch conversion asks for.
+struct BatchOptions {
+  // The step and the three texts, the same for every source; the source and
+  // output names are filled in per source.
+  ConversionSettings settings{"", 0, "5", "100", "1000", ""};
+  std::optional<std::string> outputName;  // -o; "-" is standard output
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> sources;
+};
+
+// The options, or the one usage error that stopped the parse.
+struct CommandLine {
+  BatchOptions options;
+  std::string usageError;  // empty when the command line is good
+};
+
+// Parses the arguments after the program name in the manner of GNU tools:
+// --step=2 and --step 2, -s2 and -s 2, bundled short options (-qs2),
+// unambiguous prefixes of long options, options anywhere before "--".
+// --help and --version end the parse where they stand.
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
+
+}  // namespace iso2tlv
