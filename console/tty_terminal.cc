@@ -90,6 +90,9 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   // switched off: Ctrl-Z would stop the program with the terminal still raw,
   // and Ctrl-\ would kill it without giving the terminal back.
   raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  // Without NOFLSH the Ctrl-C would also throw away a frame still on its way
+  // to the screen; the typeahead goes when the break is acted on.
+  raw.c_lflag |= NOFLSH;
   raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_cc[VINTR] = 3;  // Ctrl-C, whatever the user's stty says
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
@@ -97,7 +100,8 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) raiseError(error::platformFailure);
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
+  // Keys typed while the program starts stay for the first entry.
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
     ::close(wakePipe_[0]);
     ::close(wakePipe_[1]);
     wakePipe_[0] = wakePipe_[1] = -1;
@@ -120,6 +124,10 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
 void TtyTerminal::close() {
   if (!open_) return;
   open_ = false;
+  // From here a signal only wakes: the request's owner may be gone already
+  // when the destructor closes.
+  signalLink.breakRequest.store(nullptr);
+  breakRequest_ = nullptr;
   // The screen stays for the shell to go on below it. The cursor goes where
   // the console left it (after the final report: the start of a free row);
   // left in mid-row, as by a break during an entry, the shell starts on the
@@ -133,12 +141,12 @@ void TtyTerminal::close() {
   }
   frame_ += kShowCursor;
   send();
+  // Keys typed into the converter are not handed on to the shell.
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
   restoreSignalHandlers();
   ::close(wakePipe_[0]);
   ::close(wakePipe_[1]);
   wakePipe_[0] = wakePipe_[1] = -1;
-  breakRequest_ = nullptr;
 }
 
 void TtyTerminal::installSignalHandlers() {
