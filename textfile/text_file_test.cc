@@ -127,7 +127,7 @@ TEST_F(TextFileTest, ReadsLinesByteForByte) {
   expectReads(cases);
 }
 
-TEST_F(TextFileTest, SplitsLongLinesWithoutLosingABtye) {
+TEST_F(TextFileTest, SplitsLongLinesWithoutLosingAByte) {
   const std::string x255(255, 'x');
   const std::string x254(254, 'x');
   const std::vector<ReadCase> cases = {

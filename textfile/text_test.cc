@@ -63,8 +63,9 @@ TEST(RepeatChar, RepeatsOneByte) {
   EXPECT_EQ(repeatChar(0, 178), "");
   EXPECT_EQ(repeatChar(20, 176), std::string(20, '\xb0'));
   EXPECT_EQ(repeatChar(maxTextLength, 65).size(), 32767u);
-  for (auto [count, code] : std::vector<std::pair<int, int>>{{-1, 65}, {32768, 65}, {1, 256}, {1, -1}})
-    EXPECT_EQ(raisedCode([&] { repeatChar(count, code); }), error::outOfRange) << count << "," << code;
+  for (const std::pair<int, int>& bad : std::vector<std::pair<int, int>>{{-1, 65}, {32768, 65}, {1, 256}, {1, -1}})
+    EXPECT_EQ(raisedCode([&] { repeatChar(bad.first, bad.second); }), error::outOfRange)
+        << bad.first << "," << bad.second;
 }
 
 TEST(JoinText, JoinsUpToTheLongestText) {
