@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Runs iso2tlv as the operator does, on a real 80x25 terminal under tmux:
+# a conversion of the worked example (the bore program compared byte for
+# byte), then a missing source file (the report on the screen) and Ctrl-C
+# (exit code 0, the terminal's modes given back).
+#
+# Usage: e2e_test.sh path/to/iso2tlv
+set -euo pipefail
+
+program=$(realpath "$1")
+if ! command -v tmux >/dev/null; then
+  echo "SKIP: tmux is not installed"
+  exit 77
+fi
+
+# The test's own commands read UTF-8 text from the screen.
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="$work/tmux.socket"  # a server of our own, removed with work
+
+cleanup() {
+  tmux -S "$socket" -f /dev/null kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+t() { tmux -S "$socket" -f /dev/null "$@"; }
+
+line_of() { t capture-pane -p -t "$1" | sed -n "${2}p"; }
+cursor_of() { t display-message -p -t "$1" '#{cursor_x},#{cursor_y},#{cursor_flag}'; }
+
+fail() {
+  echo "FAIL [$1]: $2"
+  echo "--- screen of $1:"
+  t capture-pane -p -t "$1" | sed 's/$/|/' || true
+  exit 1
+}
+
+# Polls, so a slow start (sanitizers) is waited for without fixed sleeps.
+wait_for() {
+  local session=$1 what=$2
+  shift 2
+  local tries
+  for ((tries = 0; tries < 300; tries++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  fail "$session" "timed out waiting for $what"
+}
+
+line_is() { [[ "$(line_of "$1" "$2")" == "$3" ]]; }
+file_exists() { [[ -e "$1" ]]; }
+
+expect_line() {
+  local got
+  got=$(line_of "$1" "$2")
+  [[ "$got" == "$3" ]] || fail "$1" "line $2 is '$got', expected '$3'"
+}
+
+# Starts the program in its own 80x25 session in work/session, from a shell
+# that records the terminal's modes before and after and the exit code.
+start() {
+  local session=$1
+  mkdir -p "$work/$session"
+  cat >"$work/$session/run.sh" <<EOF
+cd '$work/$session'
+stty -g > stty.before
+'$program'
+echo \$? > rc.tmp && mv rc.tmp rc
+stty -g > stty.after.tmp && mv stty.after.tmp stty.after
+exec sleep 600
+EOF
+  t new-session -d -s "$session" -x 80 -y 25 "env LANG=C.UTF-8 bash '$work/$session/run.sh'"
+}
+
+# Capture-pane drops the blanks at the end of a line.
+first_prompt="          Введи Имя ввод-файла (*.*)          >"
+
+expect_clean_end() {
+  local session=$1
+  wait_for "$session" "the program to exit" file_exists "$work/$session/rc"
+  wait_for "$session" "the modes after" file_exists "$work/$session/stty.after"
+  [[ "$(cat "$work/$session/rc")" == 0 ]] ||
+    fail "$session" "exit code $(cat "$work/$session/rc"), expected 0"
+  cmp -s "$work/$session/stty.before" "$work/$session/stty.after" ||
+    fail "$session" "terminal modes not given back"
+}
+
+convert() {
+  local session=convert
+  mkdir -p "$work/$session"
+  printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n' \
+    >"$work/$session/PART.ISO"
+  printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nZ5F1000\r\nX3Y4\r\nZ-2F100\r\nZ5F1000\r\nX6Y4\r\nZ-2F100\r\nZ5F1000\r\nM30\r\n\003\r\n' \
+    >"$work/expected.tlv"
+  start "$session"
+  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  expect_line "$session" 6 "    |                  веpсия для Bosch CC-300                    |"
+  expect_line "$session" 7 "    |  Программа iso2tlv          Ver.0.5 от 12.05.2000 г.        |"
+
+  t send-keys -t "$session" PART.ISO Enter 2 Enter Enter Enter Enter
+  wait_for "$session" "the final report" line_is "$session" 12 \
+    "                      Файл транслирован в -> PART.tlv !!!"
+  expect_clean_end "$session"
+  cmp "$work/expected.tlv" "$work/$session/PART.tlv" ||
+    fail "$session" "the bore program differs from the worked example's"
+  echo "ok: worked example converted"
+}
+
+missing_then_break() {
+  local session=missing
+  start "$session"
+  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  t send-keys -t "$session" NOSUCH.ISO Enter 2 Enter Enter Enter Enter
+  wait_for "$session" "the file-not-found report" line_is "$session" 15 \
+    "                    Файл не найден..."
+  # The dialogue waits again after the first prompt, the old name visible.
+  wait_for "$session" "the cursor back at the first entry" \
+    eval '[[ "$(cursor_of '"$session"')" == "48,9,1" ]]'
+  expect_line "$session" 10 "$first_prompt NOSUCH.ISO"
+  [[ ! -e "$work/$session/NOSUCH.tlv" ]] || fail "$session" "a bore program was created"
+
+  t send-keys -t "$session" C-c
+  expect_clean_end "$session"
+  echo "ok: missing file reported, Ctrl-C ends the program"
+}
+
+convert
+missing_then_break
+echo "2 passed, 0 failed"
