@@ -2,7 +2,8 @@
 # Runs iso2tlv as the operator does, on a real 80x25 terminal under tmux:
 # a conversion of the worked example (the bore program compared byte for
 # byte), then a missing source file (the report on the screen) and Ctrl-C
-# (exit code 0, the terminal's modes given back).
+# (exit code 0, the terminal's modes given back); and the refusal to start
+# without a terminal.
 #
 # Usage: e2e_test.sh path/to/iso2tlv
 set -euo pipefail
@@ -125,6 +126,17 @@ missing_then_break() {
   echo "ok: missing file reported, Ctrl-C ends the program"
 }
 
+# Without a terminal there is no dialogue: one line on standard error, exit 2.
+no_terminal() {
+  local rc=0
+  "$program" </dev/null >"$work/no_terminal.out" 2>"$work/no_terminal.err" || rc=$?
+  [[ $rc == 2 ]] || { echo "FAIL [no terminal]: exit code $rc, expected 2"; exit 1; }
+  [[ ! -s "$work/no_terminal.out" && "$(wc -l <"$work/no_terminal.err")" == 1 ]] ||
+    { echo "FAIL [no terminal]: expected one line on standard error only"; exit 1; }
+  echo "ok: no terminal, no dialogue"
+}
+
 convert
 missing_then_break
-echo "2 passed, 0 failed"
+no_terminal
+echo "3 passed, 0 failed"
