@@ -463,6 +463,18 @@ TEST_F(DialogueTest, BreakAtPromptEndsTheRunAndGivesTheTerminalBack) {
   EXPECT_FALSE(fs::exists("PART.tlv"));
 }
 
+// A break pending when a failure is raised ends the run at the report's
+// first write: no report.
+TEST_F(DialogueTest, BreakBeforeAFailureEndsTheRunWithoutAReport) {
+  terminal_.type("NOSUCH.ISO\r2\r\r\r\r");
+  terminal_.pressBreak();
+
+  ASSERT_EQ(run(), End::byBreak);
+
+  EXPECT_EQ(row(15), blankRow);
+  EXPECT_FALSE(terminal_.isOpen());
+}
+
 // The break in the counting pass is acted on at the first drawing of the
 // conversion pass: the bore program exists, empty.
 TEST_F(DialogueTest, BreakDuringCountingLeavesAnEmptyBoreProgram) {
