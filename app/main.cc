@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   } catch (const BreakExit&) {
     return 0;
   } catch (const Failure& failure) {
-    // Only a failure outside the dialogue's restart loop gets here.
+    // A failure raised with the trap disarmed, outside the restart loop
+    // (nothing there can fail), ends the run naming its code.
     console.closeConsole();
     std::fprintf(stderr, "iso2tlv: failure with error code %d\n", failure.code);
   } catch (const std::exception& unexpected) {
