@@ -225,10 +225,12 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     std::cerr << "iso2tlv: " << failing << ": " << reasonFor(failure.code) << '\n';
     return false;
   }
+  // Flushed line by line so that it keeps its place among the error lines
+  // when both streams go to one pipe.
   if (!options.quiet)
     (toStandardOutput ? std::cerr : std::cout)
         << source << " -> " << targetShown << ": " << counted(conversion.runningLineCount, "line")
-        << ", " << counted(conversion.bore.boreBlocks, "bore point") << '\n';
+        << ", " << counted(conversion.bore.boreBlocks, "bore point") << std::endl;
   return true;
 }
 

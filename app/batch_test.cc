@@ -416,6 +416,17 @@ TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
   EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
 }
 
+TEST_F(ProgramTest, RefusesToAppendTheBoreProgramToItsOwnSource) {
+  writeFile(path("PART.iso"), workedExample);
+  const std::string command = "cd '" + work().string() + "' && '" ISO2TLV_PROGRAM
+                              "' -s2 -o - PART.iso >>PART.iso 2>'" + (root_ / "stderr").string() +
+                              "'";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(readFile(root_ / "stderr"), "iso2tlv: PART.iso: output would overwrite the source\n");
+  EXPECT_EQ(readFile(path("PART.iso")), workedExample);
+}
+
 TEST_F(ProgramTest, HelpNamesEveryOption) {
   const Outcome result = start("--help");
   EXPECT_EQ(result.exitCode, 0);
