@@ -337,6 +337,15 @@ TEST_F(DialogueTest, MissingSourceAfterGeneralReportKeepsTheBreakHint) {
   EXPECT_EQ(row(16), rowWith(30, breakHint));
 }
 
+// Row 15 is cleared before each report: the shorter text leaves nothing of
+// the longer one behind.
+TEST_F(DialogueTest, EachReportClearsRowFifteenFirst) {
+  writeFile("PART.tlv", workedSource);
+  runUntilWaiting("PART.tlv\r2\r\r\r\rNOSUCH.ISO\r2\r\r\r\r");
+
+  EXPECT_EQ(row(15), rowWith(20, fileNotFound));
+}
+
 TEST_F(DialogueTest, RestartTakesTheDefaultsAgain) {
   writeFile("PART.ISO", workedSource);
   terminal_.type("NOSUCH.ISO\r2\r7\r300\r3000\r");
