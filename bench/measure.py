@@ -4,8 +4,11 @@
 For every case and size: the batch conversion (iso2tlv -q -s STEP SOURCE, the
 bore program written next to the source), `wc -l SOURCE` and
 `cat SOURCE > /dev/null` on the same file in the same run, each the median of
-several runs after the page cache has been warmed; peak resident memory from
-the kernel's accounting of each finished process (wait4). At 10^6 lines the
+several runs after the page cache has been warmed; `dd` of the bore program
+into a new file (the write floor: dd reads and writes, cat would let the
+kernel copy); peak resident memory as
+/usr/bin/time reports it. All three are started the same way, through
+/usr/bin/time, so its small start-up cost is in each of them. At 10^6 lines the
 interactive converter runs under tmux as well: from the moment the last Enter
 is sent until the screen shows the final report (or the program has ended).
 
@@ -27,7 +30,7 @@ import time
 from dataclasses import dataclass
 
 # The step each case is written for (see bench/generator/source_program.h).
-CASE_STEPS = {"contour": "2", "dense": "2", "sparse": "10"}
+CASE_STEPS = {"contour": "5", "dense": "2", "sparse": "10"}
 # Lines of the copied head that every generated program starts with.
 HEAD_LINES = 10
 SEED = 1
@@ -73,13 +76,22 @@ class Tools:
     generator: str
     wc: str
     cat: str
+    dd: str
     work_dir: str  # a fresh temporary directory, removed at the end
     tmux: "Tmux | None"
+
+
+# The kernel counts in a child's peak the memory it had before exec: with
+# Python's vfork that is the whole interpreter. /usr/bin/time forks from a
+# small process, so its figure is the program's own.
+TIME = "/usr/bin/time"
 
 
 def run_timed(argv, work_dir, stdout_path=os.devnull):
     """Runs argv to its end; returns (seconds, peak RSS in KiB). Fails loudly."""
     err_path = os.path.join(work_dir, "stderr.txt")
+    rss_path = os.path.join(work_dir, "rss.txt")
+    argv = [TIME, "-f", "%M", "-o", rss_path] + argv
     actions = [
         (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
         (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
@@ -87,13 +99,14 @@ def run_timed(argv, work_dir, stdout_path=os.devnull):
     ]
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-    _, status, usage = os.wait4(pid, 0)
+    _, status = os.waitpid(pid, 0)
     seconds = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         with open(err_path, errors="replace") as err:
             sys.exit("%s exited with %d:\n%s" % (" ".join(argv), code, err.read()))
-    return seconds, usage.ru_maxrss
+    with open(rss_path) as rss:
+        return seconds, int(rss.read().split()[-1])
 
 
 def count_lines(path):
@@ -167,7 +180,7 @@ def run_interactive(tools, source, step, output):
         os.unlink(output)
     tmux = tools.tmux
     rss_path = os.path.join(tools.work_dir, "interactive-rss.txt")
-    tmux.start(tools.work_dir, "/usr/bin/time -f %%M -o %s %s" % (rss_path, tools.iso2tlv))
+    tmux.start(tools.work_dir, "%s -f %%M -o %s %s" % (TIME, rss_path, tools.iso2tlv))
     try:
         entries = [os.path.basename(source), step, "", "", ""]
         for row, entry in enumerate(entries, start=10):
@@ -219,7 +232,8 @@ def measure(args, tools, case, lines):
     size = os.path.getsize(source)
     runs = min(args.runs, 3) if lines >= 10**7 else args.runs
     warm(source)
-    convert, wc, cat, rss = [], [], [], []
+    copy = os.path.join(work_dir, "copy.tlv")
+    convert, wc, cat, write, rss = [], [], [], [], []
     for _ in range(runs):
         if os.path.exists(output):
             os.unlink(output)  # an emptied old output would be timed too
@@ -228,10 +242,15 @@ def measure(args, tools, case, lines):
         rss.append(peak)
         wc.append(run_timed([tools.wc, "-l", source], work_dir)[0])
         cat.append(run_timed([tools.cat, source], work_dir)[0])
+        if os.path.exists(copy):
+            os.unlink(copy)
+        write.append(run_timed([tools.dd, "if=" + output, "of=" + copy, "bs=64K", "status=none"],
+                               work_dir)[0])
+    os.unlink(copy)
     out_lines = count_lines(output)
     row = {
         "case": case, "lines": lines, "bytes": size, "runs": runs,
-        "convert": median(convert), "wc": median(wc), "cat": median(cat),
+        "convert": median(convert), "wc": median(wc), "cat": median(cat), "write": median(write),
         "rss": max(rss), "blocks": (out_lines - HEAD_LINES - 3) // 3,
     }
     if case == "dense" and row["blocks"] != lines - HEAD_LINES:
@@ -266,9 +285,10 @@ def print_row(row):
     if "interactive" in row:
         interactive = "%9.4f %6.2f %6.2f" % (row["interactive"], row["interactive"] / seconds,
                                              row["interactive_rss"] / 1024)
-    print("%-8s %9d %8.1f %9.4f %8.4f %8.4f %7.1f %7.1f %8.2f %7.1f %6.2f %9d %s" % (
-        row["case"], lines, row["bytes"] / 1e6, seconds, row["wc"], row["cat"],
-        seconds / row["wc"], seconds / row["cat"], lines / seconds / 1e6,
+    floor = row["cat"] + row["write"]
+    print("%-8s %9d %7.1f %8.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %7.2f %6.1f %5.2f %9d %s" % (
+        row["case"], lines, row["bytes"] / 1e6, seconds, row["wc"], row["cat"], row["write"],
+        seconds / row["wc"], seconds / row["cat"], seconds / floor, lines / seconds / 1e6,
         row["bytes"] / seconds / 1e6, row["rss"] / 1024, row["blocks"], interactive), flush=True)
 
 
@@ -326,12 +346,13 @@ def summary(rows):
 
 def main():
     args = parse_args()
-    have_tmux = shutil.which("tmux") and os.path.exists("/usr/bin/time")
+    if not os.access(TIME, os.X_OK):
+        sys.exit("bench/run.sh needs GNU time as %s (Debian package time)" % TIME)
     tools = Tools(iso2tlv=os.path.join(args.build, "app", "iso2tlv"),
                   generator=os.path.join(args.build, "bench", "generator", "generate_source"),
-                  wc=shutil.which("wc"), cat=shutil.which("cat"),
+                  wc=shutil.which("wc"), cat=shutil.which("cat"), dd=shutil.which("dd"),
                   work_dir=tempfile.mkdtemp(prefix="iso2tlv-bench-"),
-                  tmux=Tmux() if have_tmux else None)
+                  tmux=Tmux() if shutil.which("tmux") else None)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     try:
         print("iso2tlv benchmark: %s, %d cores, %s, load %.1f, work dir %s"
@@ -340,10 +361,11 @@ def main():
         print("seconds are medians of %d runs (at most 3 at 10^7 lines); MB = 10^6 bytes;"
               " RSS = peak resident set in MiB" % args.runs)
         if not tools.tmux:
-            print("no tmux or /usr/bin/time: the interactive converter is not measured")
-        print("\n%-8s %9s %8s %9s %8s %8s %7s %7s %8s %7s %6s %9s %s" % (
-            "case", "lines", "MB", "convert", "wc -l", "cat", "x wc", "x cat", "Mline/s",
-            "MB/s", "RSS", "blocks", "[interact  x bat  RSS]"))
+            print("no tmux: the interactive converter is not measured")
+        print("floor = cat + write; x wc, x cat, x floor: the conversion's time over theirs")
+        print("\n%-8s %9s %7s %8s %7s %7s %7s %6s %6s %6s %7s %6s %5s %9s %s" % (
+            "case", "lines", "MB", "convert", "wc -l", "cat", "write", "x wc", "x cat", "xfloor",
+            "Mline/s", "MB/s", "RSS", "blocks", "[interact  x bat  RSS]"))
         rows = []
         for lines in args.sizes:
             for case in args.cases:
