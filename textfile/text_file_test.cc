@@ -353,6 +353,11 @@ TEST_F(InDirectoryTest, OverlongNameFailsAndHarmsNoOtherFile) {
 }
 
 TEST_F(TextFileTest, TooManyOpenFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer runtime opens files of its own while a failure is thrown;
+  // with no descriptor left it reports a false error.
+  GTEST_SKIP() << "needs descriptors the sanitizer runtime would lack";
+#endif
   writeFile("a.iso", "A\r\n");
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
