@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "textfile/failure.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -34,11 +33,7 @@ std::string numberProblem(std::string_view value) {
   const std::size_t length = numberLength(value);
   if (length == 0) return "not a number";
   if (length < value.size()) return quoted(value.substr(length)) + " is not part of the number";
-  try {
-    storeSingle(numberFromText(value));
-  } catch (const Failure&) {
-    return "too large";
-  }
+  if (!fitsSingle(numberFromText(value))) return "too large";
   return {};
 }
 

@@ -141,11 +141,15 @@ long double numberFromText(std::string_view text) { return readNumber(text).valu
 
 std::size_t numberLength(std::string_view text) { return readNumber(text).length; }
 
-float storeSingle(long double value) {
+bool fitsSingle(long double value) {
   // Halfway between the largest finite single and 2^128: from here on the
   // rounding (ties to even) goes to 2^128, which no single holds.
   constexpr long double overflowThreshold = 0x1.ffffffp+127L;
-  if (std::fabs(value) >= overflowThreshold) raiseError(error::overflow);
+  return std::fabs(value) < overflowThreshold;
+}
+
+float storeSingle(long double value) {
+  if (!fitsSingle(value)) raiseError(error::overflow);
   return static_cast<float>(value);
 }
 

@@ -15,8 +15,9 @@ long double numberFromText(std::string_view text);
 // gives 0 for a malformed number such as 5E or 19 digits).
 std::size_t numberLength(std::string_view text);
 
-// Rounds to the nearest single; error 6 when the rounding exceeds the largest
-// finite single.
+// Whether value rounds to a finite single.
+bool fitsSingle(long double value);
+// Rounds to the nearest single; error 6 when it does not fit.
 float storeSingle(long double value);
 
 // Rounds to the nearest integer, ties to even, for a value that serves as a
