@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -61,6 +63,31 @@ Examples:
   iso2tlv --step=1.5 --safety=10 --feed=80 *.iso
   iso2tlv -qs2 -o - PART.iso > /dev/ttyS0
 )";
+
+// The signal that asked the batch to stop (SIGINT, SIGTERM or SIGHUP), 0
+// while none did. The pass stops at its next line, the temporary file goes,
+// and the program then ends by that signal, as its caller expects.
+std::atomic<int> stopSignal{0};
+
+extern "C" void noteStopSignal(int signal) { stopSignal.store(signal); }
+
+// Not a failure: it ends the whole batch, not one source.
+struct Interrupted {};
+
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+[[noreturn]] void endByStopSignal() {
+  const int signal = stopSignal.load();
+  std::cout.flush();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
 
 // For the file system calls made here rather than through the text files.
 std::int16_t errorFor(int platformError) {
@@ -209,7 +236,9 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
       temporary.create(patternBeside(settings.outputName), permissionsFor(settings.outputName));
     files.openFile("O", boreFile, temporary.path());
     failing = source;
-    convertLines(conversion, settings, files, [](const Conversion&) {});
+    convertLines(conversion, settings, files, [](const Conversion&) {
+      if (stopSignal.load(std::memory_order_relaxed) != 0) throw Interrupted{};
+    });
     failing = targetShown;
     files.flushOutput();
     files.closeAllFiles();
@@ -252,9 +281,16 @@ int runBatch(int argc, char** argv) {
     std::cout << versionText;
     return 0;
   }
+  stopOnSignals();
   int exitCode = 0;
-  for (const std::string& source : options.sources)
-    if (!convertOne(options, source)) exitCode = 1;
+  try {
+    for (const std::string& source : options.sources) {
+      if (!convertOne(options, source)) exitCode = 1;
+      if (stopSignal.load() != 0) throw Interrupted{};
+    }
+  } catch (const Interrupted&) {
+    endByStopSignal();
+  }
   std::cout.flush();
   return exitCode;
 }

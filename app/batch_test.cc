@@ -5,8 +5,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -425,6 +428,47 @@ TEST_F(ProgramTest, RefusesToAppendTheBoreProgramToItsOwnSource) {
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
   EXPECT_EQ(readFile(root_ / "stderr"), "iso2tlv: PART.iso: output would overwrite the source\n");
   EXPECT_EQ(readFile(path("PART.iso")), workedExample);
+}
+
+// A source that is a pipe holds the conversion in the middle of its pass
+// for as long as the test wants.
+TEST_F(ProgramTest, AStopSignalRemovesTheUnfinishedBoreProgram) {
+  writeFile(path("PART.tlv"), "old bore program\r\n");
+  ASSERT_EQ(mkfifo(path("PART.iso").c_str(), 0600), 0);
+  const std::string program = ISO2TLV_PROGRAM;
+  std::vector<std::string> arguments = {program, "-q", "-s", "1", path("PART.iso")};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+
+  const int source = open(path("PART.iso").c_str(), O_WRONLY);
+  ASSERT_GE(source, 0);
+  std::string lines = "Z-1\r\n";
+  for (int x = 0; x < 20000; ++x) lines += "X" + std::to_string(x * 2) + "\r\n";
+  ASSERT_EQ(write(source, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  const auto temporaryExists = [&] {
+    for (const auto& entry : fs::directory_iterator(work()))
+      if (entry.path().filename().string().starts_with(".PART.tlv.")) return true;
+    return false;
+  };
+  for (int wait = 0; wait < 1000 && !temporaryExists(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(temporaryExists());
+  kill(child, SIGINT);
+  // More lines bring a read that waits for them back into the pass; a
+  // program already gone must not take the test with it.
+  const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+  static_cast<void>(write(source, lines.data(), lines.size()));
+  std::signal(SIGPIPE, oldPipeHandler);
+  close(source);
+
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_FALSE(temporaryExists());
+  EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
 }
 
 TEST_F(ProgramTest, HelpNamesEveryOption) {
