@@ -336,9 +336,11 @@ def summary(rows):
         if len(steps) < 2:
             print("  ----  %s linear: needs three sizes" % case)
             continue
+        # Only a rise counts: a later line may well come cheaper (start-up
+        # work, a final fsync that has a smaller share).
         costs = [cost for _, _, cost in steps]
-        ratio = max(costs) / min(costs) if min(costs) > 0 else float("inf")
-        print("  %s  %s linear: ns per further line %s (highest/lowest %.2f, target <= %.2f)" % (
+        ratio = costs[-1] / min(costs) if min(costs) > 0 else float("inf")
+        print("  %s  %s linear: ns per further line %s (largest sizes/lowest %.2f, target <= %.2f)" % (
             verdict(ratio <= LINEAR_SPREAD), case,
             ", ".join("%.1f from %.0e to %.0e" % (cost, low, high) for low, high, cost in steps),
             ratio, LINEAR_SPREAD))
