@@ -9,54 +9,7 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-if ! command -v tmux >/dev/null; then
-  echo "SKIP: tmux is not installed"
-  exit 77
-fi
-
-# The test's own commands read UTF-8 text from the screen.
-export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-socket="$work/tmux.socket"  # a server of our own, removed with work
-
-cleanup() {
-  tmux -S "$socket" -f /dev/null kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-t() { tmux -S "$socket" -f /dev/null "$@"; }
-
-line_of() { t capture-pane -p -t "$1" | sed -n "${2}p"; }
-cursor_of() { t display-message -p -t "$1" '#{cursor_x},#{cursor_y},#{cursor_flag}'; }
-
-fail() {
-  echo "FAIL [$1]: $2"
-  echo "--- screen of $1:"
-  t capture-pane -p -t "$1" | sed 's/$/|/' || true
-  exit 1
-}
-
-# Polls, so a slow start (sanitizers) is waited for without fixed sleeps.
-wait_for() {
-  local session=$1 what=$2
-  shift 2
-  local tries
-  for ((tries = 0; tries < 300; tries++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  fail "$session" "timed out waiting for $what"
-}
-
-line_is() { [[ "$(line_of "$1" "$2")" == "$3" ]]; }
-file_exists() { [[ -e "$1" ]]; }
-
-expect_line() {
-  local got
-  got=$(line_of "$1" "$2")
-  [[ "$got" == "$3" ]] || fail "$1" "line $2 is '$got', expected '$3'"
-}
+source "$(dirname "$0")/../console/tmux_harness.sh"
 
 # Starts the program in its own 80x25 session in work/session, from a shell
 # that records the terminal's modes before and after and the exit code.
@@ -117,7 +70,7 @@ missing_then_break() {
     "                    Файл не найден..."
   # The dialogue waits again after the first prompt, the old name visible.
   wait_for "$session" "the cursor back at the first entry" \
-    eval '[[ "$(cursor_of '"$session"')" == "48,9,1" ]]'
+    cursor_is "$session" "48,9,1"
   expect_line "$session" 10 "$first_prompt NOSUCH.ISO"
   [[ ! -e "$work/$session/NOSUCH.tlv" ]] || fail "$session" "a bore program was created"
 
