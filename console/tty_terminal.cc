@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <type_traits>
 
 #include "textfile/failure.h"
 
@@ -184,6 +187,17 @@ void TtyTerminal::takeNewSize() {
   fullRedrawDue_ = true;
 }
 
+namespace {
+
+// Cells are two bytes without padding, so a row compares as memory.
+static_assert(std::has_unique_object_representations_v<Cell>);
+bool sameCells(const std::array<Cell, Screen::columns>& a,
+               const std::array<Cell, Screen::columns>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+}  // namespace
+
 void TtyTerminal::present(Screen& screen) {
   if (!open_) return;
   if (signalLink.resized.load(std::memory_order_relaxed)) takeNewSize();
@@ -191,6 +205,9 @@ void TtyTerminal::present(Screen& screen) {
   for (int row = 1; row <= Screen::rows; ++row) {
     if (!screen.rowTouched[row - 1]) continue;
     screen.rowTouched[row - 1] = false;
+    // The progress row is drawn again, the same bytes, for a fifth of all
+    // source lines: a row that did not change is passed over in one compare.
+    if (sameCells(screen.cells[row - 1], shown_.cells[row - 1])) continue;
     if (sendChanges) appendRowChanges(screen, row);
     shown_.cells[row - 1] = screen.cells[row - 1];
   }
