@@ -1,22 +1,23 @@
 #!/usr/bin/env python3
 """Times iso2tlv against the floor of reading its source, on generated programs.
 
-For every case and size: the batch conversion (iso2tlv -q -s STEP SOURCE, the
-bore program written next to the source), `wc -l SOURCE` and
-`cat SOURCE > /dev/null` on the same file in the same run, each the median of
-several runs after the page cache has been warmed; `dd` of the bore program
-into a new file (the write floor: dd reads and writes, cat would let the
-kernel copy); peak resident memory as
-/usr/bin/time reports it. All three are started the same way, through
-/usr/bin/time, so its small start-up cost is in each of them. At 10^6 lines the
-interactive converter runs under tmux as well: from the moment the last Enter
-is sent until the screen shows the final report (or the program has ended).
+For every case and size, in the same run and on the same file, after the page
+cache has been warmed, each the median of several rounds:
+- convert: the batch conversion, iso2tlv -q -s STEP SOURCE (the bore program
+  written next to the source, in the temporary directory);
+- wc -l SOURCE and cat SOURCE > /dev/null: the read floor;
+- write: dd of the bore program into a new file, the write floor (dd reads
+  and writes; cat would let the kernel copy the file itself);
+- peak resident memory of the conversion, as /usr/bin/time reports it.
+Every command is started through /usr/bin/time, so its small start-up cost is
+in all of them alike. At 10^6 lines the dialogue runs as well, under a tmux
+server of its own: from the moment the last Enter is sent until capture-pane
+(polled every 3 ms) shows the final report; nothing is subtracted.
 
 Started by bench/run.sh, which builds the binaries first.
 """
 
 import argparse
-import filecmp
 import hashlib
 import os
 import platform
@@ -115,6 +116,11 @@ def count_lines(path):
         while chunk := file.read(1 << 22):
             lines += chunk.count(b"\n")
     return lines
+
+
+def digest(path):
+    with open(path, "rb") as file:
+        return hashlib.file_digest(file, "sha256").hexdigest()
 
 
 def warm(path):
@@ -233,46 +239,44 @@ def measure(args, tools, case, lines):
     runs = min(args.runs, 3) if lines >= 10**7 else args.runs
     warm(source)
     copy = os.path.join(work_dir, "copy.tlv")
+    interactive = lines == INTERACTIVE_SIZE and tools.tmux is not None
     convert, wc, cat, write, rss = [], [], [], [], []
+    dialogue, dialogue_rss, ends = [], [], []
+    batch_digest = None
+    # One round runs each command once, so that a change in the machine's
+    # load falls on all of them alike.
     for _ in range(runs):
-        if os.path.exists(output):
-            os.unlink(output)  # an emptied old output would be timed too
+        for path in (output, copy):
+            if os.path.exists(path):
+                os.unlink(path)  # an emptied old file would be timed too
         seconds, peak = run_timed([tools.iso2tlv, "-q", "-s", step, source], work_dir)
         convert.append(seconds)
         rss.append(peak)
+        batch_digest = batch_digest or digest(output)
         wc.append(run_timed([tools.wc, "-l", source], work_dir)[0])
         cat.append(run_timed([tools.cat, source], work_dir)[0])
-        if os.path.exists(copy):
-            os.unlink(copy)
         write.append(run_timed([tools.dd, "if=" + output, "of=" + copy, "bs=64K", "status=none"],
                                work_dir)[0])
+        if interactive:
+            seconds, peak, ended_by = run_interactive(tools, source, step, output)
+            dialogue.append(seconds)
+            dialogue_rss.append(peak)
+            ends.append(ended_by)
     os.unlink(copy)
+    if interactive and digest(output) != batch_digest:
+        print("warning: the dialogue's bore program of %s differs from batch mode's" % source)
     out_lines = count_lines(output)
     row = {
         "case": case, "lines": lines, "bytes": size, "runs": runs,
         "convert": median(convert), "wc": median(wc), "cat": median(cat), "write": median(write),
         "rss": max(rss), "blocks": (out_lines - HEAD_LINES - 3) // 3,
     }
+    if interactive:
+        row.update(interactive=median(dialogue), interactive_rss=max(dialogue_rss),
+                   interactive_end=",".join(sorted(set(ends))))
     if case == "dense" and row["blocks"] != lines - HEAD_LINES:
         print("warning: dense %d gave %d bore blocks, not one per line after the head"
               % (lines, row["blocks"]))
-    if lines == INTERACTIVE_SIZE and tools.tmux:
-        with open(output, "rb") as batch_output:
-            batch_digest = hashlib.file_digest(batch_output, "sha256").hexdigest()
-        batch_copy = output + ".batch"
-        os.rename(output, batch_copy)
-        seconds, peaks, ends = [], [], []
-        for _ in range(runs):
-            spent, peak, ended_by = run_interactive(tools, source, step, output)
-            seconds.append(spent)
-            peaks.append(peak)
-            ends.append(ended_by)
-        if not filecmp.cmp(output, batch_copy, shallow=False):
-            print("warning: the interactive bore program of %s differs from the batch one (%s)"
-                  % (source, batch_digest))
-        os.unlink(batch_copy)
-        row.update(interactive=median(seconds), interactive_rss=max(peaks),
-                   interactive_end=",".join(sorted(set(ends))))
     for path in (source, output):
         if os.path.exists(path):
             os.unlink(path)
@@ -364,7 +368,8 @@ def main():
               " RSS = peak resident set in MiB" % args.runs)
         if not tools.tmux:
             print("no tmux: the interactive converter is not measured")
-        print("floor = cat + write; x wc, x cat, x floor: the conversion's time over theirs")
+        print("floor = cat + write; x wc, x cat, x floor: the conversion's time over theirs;")
+        print("interact: the dialogue, last Enter to the final report on the tmux screen")
         print("\n%-8s %9s %7s %8s %7s %7s %7s %6s %6s %6s %7s %6s %5s %9s %s" % (
             "case", "lines", "MB", "convert", "wc -l", "cat", "write", "x wc", "x cat", "xfloor",
             "Mline/s", "MB/s", "RSS", "blocks", "[interact  x bat  RSS]"))
