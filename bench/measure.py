@@ -130,10 +130,11 @@ def warm(path):
 
 
 class Tmux:
-    """A tmux server of our own (its own socket), so no other session is touched."""
+    """A tmux server of our own, its socket in the work directory, so no other
+    session is touched and nothing is left behind."""
 
-    def __init__(self):
-        self.base = ["tmux", "-L", "iso2tlv-bench-%d" % os.getpid(), "-f", "/dev/null"]
+    def __init__(self, work_dir):
+        self.base = ["tmux", "-S", os.path.join(work_dir, "tmux.socket"), "-f", "/dev/null"]
         self.started = False
 
     def __call__(self, *args):
@@ -354,11 +355,11 @@ def main():
     args = parse_args()
     if not os.access(TIME, os.X_OK):
         sys.exit("bench/run.sh needs GNU time as %s (Debian package time)" % TIME)
+    work_dir = tempfile.mkdtemp(prefix="iso2tlv-bench-")
     tools = Tools(iso2tlv=os.path.join(args.build, "app", "iso2tlv"),
                   generator=os.path.join(args.build, "bench", "generator", "generate_source"),
                   wc=shutil.which("wc"), cat=shutil.which("cat"), dd=shutil.which("dd"),
-                  work_dir=tempfile.mkdtemp(prefix="iso2tlv-bench-"),
-                  tmux=Tmux() if shutil.which("tmux") else None)
+                  work_dir=work_dir, tmux=Tmux(work_dir) if shutil.which("tmux") else None)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     try:
         print("iso2tlv benchmark: %s, %d cores, %s, load %.1f, work dir %s"
