@@ -314,7 +314,7 @@ def summary(rows):
     for row in rows:
         if "interactive" in row:
             ratio = row["interactive"] / row["convert"]
-            print("  %s  %s 10^6 lines: interactive %.4f s = %.2fx batch %.4f s (target <= %.2fx;"
+            print("  %s  %s 10^6 lines: interactive %.4f s = %.3fx batch %.4f s (target <= %.2fx;"
                   " ended by %s)" % (verdict(ratio <= INTERACTIVE_OVER_BATCH), row["case"],
                                      row["interactive"], ratio, row["convert"],
                                      INTERACTIVE_OVER_BATCH, row["interactive_end"]))
