@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ void readWord(const std::string& line, char letter, double& value) {
 struct Case {
   const char* name;
   SourceCase kind;
+  friend void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 };
 
 class SourceProgramTest : public testing::TestWithParam<Case> {};
