@@ -1,6 +1,7 @@
 #include "textfile/text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "textfile/failure.h"
@@ -27,6 +28,12 @@ bool isByteCode(int code) { return code >= 0 && code <= 255; }
 int findText(std::string_view text, std::string_view pattern) {
   // An empty text holds nothing, not even the empty pattern.
   if (text.empty()) return 0;
+  // The scanner looks for one letter three times a line: memchr finds it
+  // without the general search's setup.
+  if (pattern.size() == 1) {
+    const void* at = std::memchr(text.data(), pattern.front(), text.size());
+    return at == nullptr ? 0 : static_cast<int>(static_cast<const char*>(at) - text.data()) + 1;
+  }
   const std::size_t at = text.find(pattern);
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }

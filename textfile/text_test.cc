@@ -11,6 +11,8 @@
 namespace iso2tlv {
 namespace {
 
+using namespace std::string_view_literals;
+
 TEST(FindText, FindsTheFirstOccurrenceByteForByte) {
   struct Case {
     std::string_view text, pattern;
@@ -20,6 +22,8 @@ TEST(FindText, FindsTheFirstOccurrenceByteForByte) {
       {"G01X5", "X", 4},  {"G01x5", "X", 0}, {"", "X", 0},       {"ABC", "", 1},
       {"", "", 0},        {"AB", "ABC", 0},  {"XAXB", "XB", 3},  {"ABC", "ABC", 1},
       {"a\xb0z", "\xb0", 2},
+      // One-byte patterns: the first of several, at either end, a NUL byte.
+      {"AXBX", "X", 2},   {"X", "X", 1},     {"ABX", "X", 3},    {"A\0B\0"sv, "\0"sv, 2},
   };
   for (const Case& c : cases)
     EXPECT_EQ(findText(c.text, c.pattern), c.position) << c.text << " / " << c.pattern;
