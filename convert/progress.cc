@@ -1,19 +1,26 @@
 #include "convert/progress.h"
 
-#include <string>
+#include <array>
 #include <string_view>
 
 #include "console/console.h"
 #include "textfile/failure.h"
-#include "textfile/text.h"
 
 namespace iso2tlv {
 
 namespace {
 
-constexpr int darkCell = 178;   // ▓
-constexpr int lightCell = 176;  // ░
+constexpr char darkCell = '\xb2';   // 178 ▓
+constexpr char lightCell = '\xb0';  // 176 ░
 constexpr int barCells = 20;
+
+// Every bar is a 20-byte window on this: d dark cells then 20 - d light ones
+// start at 20 - d. A fifth of all source lines draw, so no bar is built.
+constexpr std::array<char, 2 * barCells> barCellsDarkThenLight = [] {
+  std::array<char, 2 * barCells> cells{};
+  for (int i = 0; i < 2 * barCells; ++i) cells[i] = i < barCells ? darkCell : lightCell;
+  return cells;
+}();
 // "%" and 25 blanks: they erase a longer percentage an earlier pass left.
 constexpr std::string_view percentTail = "%                         ";
 static_assert(percentTail.size() == 26);
@@ -30,9 +37,10 @@ void updateProgress(Console& console, std::int64_t runningLineCount, std::int64_
   if (percentage % 5 != 0) return;
 
   // Past 100 % (the source grew between the passes) the light part's count
-  // turns negative and repeatChar raises error 5.
-  const int dark = static_cast<int>(percentage / 5);
-  const std::string bar = joinText(repeatChar(dark, darkCell), repeatChar(barCells - dark, lightCell));
+  // would be negative: error 5, before anything is drawn.
+  const std::int64_t dark = percentage / 5;
+  if (dark < 0 || dark > barCells) raiseError(error::outOfRange);
+  const std::string_view bar(barCellsDarkThenLight.data() + (barCells - dark), barCells);
   console.moveCursor(21, 21);
   console.writeText("    ");
   console.writeText(bar);
