@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
@@ -39,9 +40,14 @@ std::string printedForm(float value) {
   char digits[64];
   std::to_chars_result result;
   if (std::trunc(magnitude) == magnitude) {
-    // A whole number: every digit of the stored value, no point.
-    result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(magnitude),
-                           std::chars_format::fixed, 0);
+    // A whole number: every digit of the stored value, no point. Below 2^64
+    // it is an integer exactly, and an integer's digits are far cheaper to
+    // form: a percentage is printed for a fifth of all source lines.
+    result = magnitude < 0x1p64f
+                 ? std::to_chars(digits, digits + sizeof digits,
+                                 static_cast<std::uint64_t>(magnitude))
+                 : std::to_chars(digits, digits + sizeof digits, static_cast<double>(magnitude),
+                                 std::chars_format::fixed, 0);
   } else {
     // Not whole: at most the 7 significant digits a single holds, trailing
     // zeros dropped, a leading "0" before the point; only values below 1e-4

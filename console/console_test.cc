@@ -225,6 +225,11 @@ TEST(PrintedForm, SignDigitsAndOneBlank) {
       {-3.0f, "-3 "},
       {-32768.0f, "-32768 "},
       {16777216.0f, " 16777216 "},
+      // Whole numbers on both sides of 2^64, where the digits stop coming
+      // from an integer: every digit of the stored value either way.
+      {0x1.fffffep63f, " 18446742974197923840 "},
+      {-0x1p64f, "-18446744073709551616 "},
+      {std::numeric_limits<float>::max(), " 340282346638528859811704183484516925440 "},
       {2.5f, " 2.5 "},
       {0.5f, " 0.5 "},
       {-0.25f, "-0.25 "},
