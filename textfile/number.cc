@@ -11,7 +11,7 @@ namespace iso2tlv {
 
 namespace {
 
-constexpr int maxMantissaDigits = 18;
+constexpr std::size_t maxMantissaDigits = 18;
 constexpr int maxExponent = 324;
 constexpr int maxScale = 306;
 
@@ -81,58 +81,68 @@ ReadNumber radixNumber(std::string_view text) {
   return {static_cast<long double>(pattern), at};
 }
 
-ReadNumber readNumber(std::string_view text) {
-  std::size_t at = 0;
-  const auto next = [&] { return at < text.size() ? text[at] : '\0'; };
+bool isExponentMarker(char byte) {
+  return byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
+}
 
-  while (next() == ' ' || next() == '\t' || next() == '\n') ++at;
-  if (next() == '&') {
-    const ReadNumber radix = radixNumber(text.substr(at + 1));
-    return radix.length == 0 ? ReadNumber{} : ReadNumber{radix.value, at + 1 + radix.length};
+ReadNumber readNumber(std::string_view text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* at = begin;
+  const auto isAt = [&](char byte) { return at < end && *at == byte; };
+  const auto isDigitAt = [&] { return at < end && isDigit(*at); };
+
+  while (isAt(' ') || isAt('\t') || isAt('\n')) ++at;
+  if (isAt('&')) {
+    const std::size_t digitsFrom = static_cast<std::size_t>(at - begin) + 1;
+    const ReadNumber radix = radixNumber(text.substr(digitsFrom));
+    return radix.length == 0 ? ReadNumber{} : ReadNumber{radix.value, digitsFrom + radix.length};
   }
 
-  const bool negative = next() == '-';
-  if (next() == '+' || next() == '-') ++at;
+  const bool negative = isAt('-');
+  if (negative || isAt('+')) ++at;
 
-  // Only the first 18 digits are kept; more make the result 0 anyway, and
-  // 18 digits always fit 64 bits.
+  // More than 18 digits make the result 0, so the sum may wrap past them
+  // (unsigned, harmless); 18 digits always fit 64 bits.
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int fractionDigits = 0;
-  const auto takeDigit = [&] {
-    if (++digits <= maxMantissaDigits) mantissa = mantissa * 10 + static_cast<unsigned>(next() - '0');
-    ++at;
+  const auto takeDigits = [&] {
+    const char* const first = at;
+    for (; isDigitAt(); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    return static_cast<std::size_t>(at - first);
   };
-  while (isDigit(next())) takeDigit();
-  if (next() == '.') {
+  std::size_t digits = takeDigits();
+  std::size_t fractionDigits = 0;
+  if (isAt('.')) {
     ++at;
-    while (isDigit(next())) {
-      takeDigit();
-      ++fractionDigits;
-    }
+    fractionDigits = takeDigits();
+    digits += fractionDigits;
   }
   if (digits == 0 || digits > maxMantissaDigits) return {};
-
-  int exponent = 0;
-  const char marker = next();
-  if (marker == 'E' || marker == 'e' || marker == 'D' || marker == 'd') {
-    ++at;
-    const bool negativeExponent = next() == '-';
-    if (next() == '+' || next() == '-') ++at;
-    if (!isDigit(next())) return {};
-    while (isDigit(next())) {
-      exponent = exponent * 10 + (next() - '0');
-      if (exponent > maxExponent) return {};
-      ++at;
-    }
-    if (negativeExponent) exponent = -exponent;
-  }
-
-  const int scale = exponent - fractionDigits;
-  if (scale < -maxScale || scale > maxScale) return {};
   const long double whole = static_cast<long double>(mantissa);  // exact: below 2^64
-  const long double value = scale >= 0 ? whole * powerOfTen(scale) : whole / powerOfTen(-scale);
-  return {negative ? -value : value, at};
+  const auto withSign = [&](long double value) {
+    return ReadNumber{negative ? -value : value, static_cast<std::size_t>(at - begin)};
+  };
+
+  if (!(at < end && isExponentMarker(*at))) {
+    // The common plain decimal ("2.548", "-200."): at most 18 places, so
+    // the power is exact and the scale always in range.
+    static_assert(maxMantissaDigits < exactPowers);
+    return withSign(whole / exactPowerOfTen[fractionDigits]);
+  }
+  ++at;
+  const bool negativeExponent = isAt('-');
+  if (negativeExponent || isAt('+')) ++at;
+  if (!isDigitAt()) return {};
+  int exponent = 0;
+  for (; isDigitAt(); ++at) {
+    exponent = exponent * 10 + (*at - '0');
+    if (exponent > maxExponent) return {};
+  }
+  if (negativeExponent) exponent = -exponent;
+
+  const int scale = exponent - static_cast<int>(fractionDigits);
+  if (scale < -maxScale || scale > maxScale) return {};
+  return withSign(scale >= 0 ? whole * powerOfTen(scale) : whole / powerOfTen(-scale));
 }
 
 }  // namespace

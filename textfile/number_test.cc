@@ -67,6 +67,23 @@ TEST(NumberFromText, ScalesInExtendedPrecision) {
   EXPECT_NEAR(static_cast<double>(numberFromText("1E-306") / 1e-306L), 1.0, 1e-18);
 }
 
+// A plain decimal and the same text with "E0" behind it are read by
+// different rules; they must agree bit for bit.
+TEST(NumberFromText, PlainDecimalReadsAsWithAZeroExponent) {
+  for (std::string_view text :
+       {"0", "-0", "7", "-200.", "2.548", "+12.5", "-3.", ".5", "0.1", "3.3", "-.000123",
+        "123456789.123456789", "999999999999999999", ".999999999999999999", "12345678901234567.8"}) {
+    const std::string withExponent = std::string(text) + "E0";
+    const long double plain = numberFromText(text);
+    const long double general = numberFromText(withExponent);
+    EXPECT_EQ(plain, general) << text;
+    EXPECT_EQ(std::signbit(plain), std::signbit(general)) << text;
+    EXPECT_EQ(numberLength(text) + 2, numberLength(withExponent)) << text;
+  }
+  // Far more than 18 digits still read as no number at all.
+  EXPECT_EQ(numberLength("99999999999999999999999.5"), 0u);
+}
+
 TEST(NumberFromText, KeepsTheSignOfZero) {
   EXPECT_TRUE(std::signbit(numberFromText("-0")));
   EXPECT_FALSE(std::signbit(numberFromText("0")));
