@@ -498,23 +498,42 @@ TEST_F(DialogueTest, BreakDuringCountingLeavesAnEmptyBoreProgram) {
   EXPECT_FALSE(terminal_.isOpen());
 }
 
-// Lines 1 to 9 of 1000 draw 0 %, lines 10 to 49 draw nothing. A break right
-// after the last 0 % drawing is acted on at the 5 % drawing of line 50.
+// A break requested once a drawing is on the screen is acted on at the next
+// drawing, before anything of it is written: the bore program holds every
+// earlier line whole, nothing of that line, and no closing block. The 10 %
+// drawing is the first whose "%" tail moves, so the terminal is shown the
+// cursor behind it.
 TEST_F(DialogueTest, BreakDuringConversionKeepsEveryEarlierLineWhole) {
-  writeFile("BIG.ISO", boreSource(1000));
-  terminal_.type("BIG.ISO\r2\r\r\r\r");
-  int zeroDrawings = 0;
-  terminal_.onPresent = [&](const Screen& shown) {
-    // The cursor stands behind the "%" tail once a 0 % row is complete.
-    if (shown.cursorRow == 21 && shown.cursorColumn == 74 && ++zeroDrawings == 9)
-      console_.requestBreak();
+  const struct {
+    int sourceLines;
+    int convertedLines;
+  } cases[] = {
+      // Line 10 draws 10 %, lines 11 to 14 draw nothing, line 15 draws 15 %.
+      {100, 14},
+      // Line 100 draws 10 % and line 101 draws it again, the same bytes: the
+      // break is acted on all the same, at that drawing's first write.
+      {1000, 100},
   };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sourceLines);
+    writeFile("BIG.ISO", boreSource(c.sourceLines));
+    terminal_.type("BIG.ISO\r2\r\r\r\r");
+    bool requested = false;
+    terminal_.onPresent = [&](const Screen& shown) {
+      if (!requested && shown.cursorRow == 21 && shown.cursorColumn == 75 &&
+          terminal_.row(21) == progressRow(10)) {
+        requested = true;
+        console_.requestBreak();
+      }
+    };
 
-  ASSERT_EQ(run(), End::byBreak);
+    ASSERT_EQ(run(), End::byBreak);
 
-  EXPECT_EQ(zeroDrawings, 9);
-  EXPECT_EQ(readFile("BIG.tlv"), boreOutput(49, false));
-  EXPECT_EQ(row(21), progressRow(0));
+    EXPECT_TRUE(requested);
+    EXPECT_EQ(readFile("BIG.tlv"), boreOutput(c.convertedLines, false));
+    EXPECT_EQ(row(21), progressRow(10));
+    terminal_.onPresent = nullptr;
+  }
 }
 
 // After the last drawing (100 %) the break is acted on at the final report:

@@ -197,11 +197,19 @@ void Console::placeBytes(std::string_view bytes) {
     const int column = screen_.cursorColumn;
     const std::size_t count =
         std::min(bytes.size(), static_cast<std::size_t>(Screen::columns - column + 1));
+    // The progress row is drawn again with the same bytes for a fifth of all
+    // source lines. What the model holds is on the terminal already (every
+    // operation ends by showing it), so bytes a cell already has need no
+    // present; only a change marks the row.
     auto cell = screen_.cells[row - 1].begin() + (column - 1);
+    bool changed = false;
     for (std::size_t i = 0; i < count; ++i, ++cell) {
-      *cell = Cell{static_cast<std::uint8_t>(bytes[i]), attribute};
+      const Cell placed{static_cast<std::uint8_t>(bytes[i]), attribute};
+      if (*cell == placed) continue;
+      *cell = placed;
+      changed = true;
     }
-    touchRow(row);
+    if (changed) touchRow(row);
     bytes.remove_prefix(count);
     // A byte in column 80 wraps at once, so a full row leaves no empty one.
     if (column + static_cast<int>(count) > Screen::columns) {

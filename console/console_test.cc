@@ -432,6 +432,34 @@ TEST_F(ConsoleTest, CursorIsVisibleOnlyWhileAnEntryIsTyped) {
   EXPECT_EQ(shownCursor(), std::make_pair(11, 1));
 }
 
+// Bytes a cell already holds need not be shown again, but the rest of the
+// write and the cursor must be: a wrapped text whose first row is unchanged
+// still shows its second, and an entry typed over the same letters shows
+// the cursor behind each echo.
+TEST_F(ConsoleTest, RewritingTheSameBytesStillShowsTheRestAndTheCursor) {
+  const std::string first = pattern(100);
+  console.moveCursor(4, 1);
+  console.writeText(first);  // a line end first, then rows 5 and 6
+  std::string second = first;
+  second.replace(80, 20, std::string(20, '.'));
+  console.moveCursor(4, 1);
+  console.writeText(second);
+  EXPECT_EQ(terminal.row(5), first.substr(0, 80));
+  EXPECT_EQ(terminal.row(6), rowWith(1, std::string(20, '.')));
+  EXPECT_EQ(shownCursor(), std::make_pair(6, 21));
+
+  console.moveCursor(10, 5);
+  console.writeText("ab");
+  std::vector<int> visibleColumns;
+  terminal.onPresent = [&](const Screen& screen) {
+    if (screen.cursorVisible) visibleColumns.push_back(screen.cursorColumn);
+  };
+  EXPECT_EQ(enter(10, 5, "ab"), "ab");
+  EXPECT_EQ(visibleColumns, (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(terminal.row(10), rowWith(5, "ab"));
+  EXPECT_FALSE(terminal.shown().cursorVisible);
+}
+
 TEST_F(ConsoleTest, CloseConsoleShowsTheCursorWhereItStandsAndIsIdempotent) {
   console.moveCursor(12, 21);
   console.closeConsole();

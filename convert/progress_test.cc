@@ -69,21 +69,22 @@ TEST_F(ProgressTest, DrawsOnlyTheLinesAtAMultipleOfFivePercent) {
       {3000, 600, {{29, 0}, {30, -1}, {2999, -1}, {3000, 100}}},
   };
   for (const auto& c : cases) {
-    markRow();  // over the last case's drawing
     std::map<std::int64_t, int> checks;
     for (const Drawing& d : c.checks) checks[d.line] = d.percentage;
     int drawings = 0;
     for (std::int64_t line = 1; line <= c.total; ++line) {
-      const std::string before = terminal_.row(21);
-      const int presents = terminal_.presentCount();
+      // Over the marker, with the cursor elsewhere, every drawing shows:
+      // even one that repeats the line before's drawing byte for byte.
+      markRow();
+      console_.moveCursor(1, 1);
       updateProgress(console_, line, c.total);
-      const bool drew = terminal_.presentCount() != presents;
+      const bool drew = terminal_.row(21) != markedRow_ || console_.screen().cursorRow != 1 ||
+                        console_.screen().cursorColumn != 1;
       drawings += drew;
       const auto check = checks.find(line);
       if (check == checks.end()) continue;
       if (check->second < 0) {
         EXPECT_FALSE(drew) << "total " << c.total << " line " << line;
-        EXPECT_EQ(terminal_.row(21), before) << "total " << c.total << " line " << line;
         continue;
       }
       ASSERT_TRUE(drew) << "total " << c.total << " line " << line;
