@@ -1,10 +1,6 @@
 #include "convert/bore_points.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <initializer_list>
-#include <string>
 
 #include "textfile/text.h"
 #include "textfile/text_file.h"
@@ -13,29 +9,9 @@ namespace iso2tlv {
 
 namespace {
 
-// Joins the pieces of one output line and writes it. Entered texts hold at
-// most 255 bytes and number texts 9, so every line the converter builds fits
-// the stack buffer and costs no allocation; only a longer text given some
-// other way takes the heap rather than overrunning the buffer.
-void writeJoined(TextFileTable& files, std::int16_t boreFile,
-                 std::initializer_list<std::string_view> pieces) {
-  std::size_t length = 0;
-  for (const std::string_view piece : pieces) length += piece.size();
-  char stackBuffer[2 + 2 * 255];
-  std::string heapBuffer;
-  char* line = stackBuffer;
-  if (length > sizeof stackBuffer) {
-    heapBuffer.resize(length);
-    line = heapBuffer.data();
-  }
-  char* end = line;
-  for (const std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
-  files.writeLine(boreFile, std::string_view(line, length));
-}
-
 void writeRetractLine(const ConversionSettings& settings, TextFileTable& files,
                       std::int16_t boreFile) {
-  writeJoined(files, boreFile, {"Z", settings.safetyHeightText, "F", settings.rapidFeedText});
+  files.writeLine(boreFile, {"Z", settings.safetyHeightText, "F", settings.rapidFeedText});
 }
 
 void takeReference(BorePoints& bore, const AxisStates& axes) {
@@ -71,8 +47,8 @@ void decideAndWrite(BorePoints& bore, const AxisStates& axes,
   // the two singles.
   if (!(settings.step < bore.planDistance)) return;
   writeRetractLine(settings, files, boreFile);
-  writeJoined(files, boreFile, {"X", axes[0].numberText, "Y", axes[1].numberText});
-  writeJoined(files, boreFile, {"Z", axes[2].numberText, "F", settings.workingFeedText});
+  files.writeLine(boreFile, {"X", axes[0].numberText, "Y", axes[1].numberText});
+  files.writeLine(boreFile, {"Z", axes[2].numberText, "F", settings.workingFeedText});
   takeReference(bore, axes);
   ++bore.boreBlocks;
 }

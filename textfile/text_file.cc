@@ -317,20 +317,33 @@ bool TextFileTable::atEndOfFile(std::int16_t number) {
 }
 
 void TextFileTable::writeLine(std::int16_t number, std::string_view text) {
+  writeLine(number, std::initializer_list<std::string_view>{text});
+}
+
+void TextFileTable::writeLine(std::int16_t number,
+                              std::initializer_list<std::string_view> pieces) {
   TextFile& file = fileFor(files_, number, FileMode::output);
   constexpr std::string_view lineEnd = "\r\n";
-  if (file.index + text.size() + lineEnd.size() > outputBufferSize) flushFile(file);
-  if (text.size() + lineEnd.size() > outputBufferSize) {
+  std::size_t length = lineEnd.size();
+  for (const std::string_view piece : pieces) length += piece.size();
+  if (file.index + length > outputBufferSize) flushFile(file);
+  if (length > outputBufferSize) {
     // Longer than the whole buffer: straight to the file, the text first.
-    for (std::string_view piece : {text, lineEnd})
+    const auto writeStraight = [&file](std::string_view piece) {
       if (const int failure = writeAll(file.handle.get(), piece.data(), piece.size()))
         raiseError(errorFor(failure));
+    };
+    for (const std::string_view piece : pieces) writeStraight(piece);
+    writeStraight(lineEnd);
     return;
   }
   char* end = file.buffer.get() + file.index;
-  std::memcpy(end, text.data(), text.size());
-  std::memcpy(end + text.size(), lineEnd.data(), lineEnd.size());
-  file.index += text.size() + lineEnd.size();
+  for (const std::string_view piece : pieces) {
+    std::memcpy(end, piece.data(), piece.size());
+    end += piece.size();
+  }
+  std::memcpy(end, lineEnd.data(), lineEnd.size());
+  file.index += length;
 }
 
 void TextFileTable::flushOutput() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,9 @@ class TextFileTable {
   bool atEndOfFile(std::int16_t number);
   // The text, then CR LF.
   void writeLine(std::int16_t number, std::string_view text);
+  // The pieces joined, then CR LF: the same line as writeLine of the
+  // joined text, with no joined copy made first.
+  void writeLine(std::int16_t number, std::initializer_list<std::string_view> pieces);
   // Hands every line given to writeLine to the file system; raises the
   // write's error (61 for a full disk) when it refuses.
   void flushOutput();

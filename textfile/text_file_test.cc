@@ -474,6 +474,35 @@ TEST_F(TextFileTest, EveryLineIsOnDiskAfterFlushOutput) {
   EXPECT_EQ(fileBytes("b.tlv"), expected);
 }
 
+// A line written from pieces is byte for byte the line of the joined text,
+// wherever it falls in the buffer and however long it is.
+TEST_F(TextFileTest, WritesALineFromItsPiecesAsTheJoinedText) {
+  const std::string fill(outputBufferSize - 5, 'f');
+  const std::string half(outputBufferSize / 2 + 1, 'h');
+  const std::vector<std::vector<std::string>> lines = {
+      {"Z", "5", "F", "1000"}, {}, {"", ""}, {"X\0"s, "\x1a\r\n"},
+      {fill}, {"X1.5", "Y2"},  // the second line crosses the edge of the buffer
+      {half, half},            // longer than the whole buffer
+      {"M30"},
+  };
+  files.openFile("O", 2, path("pieces.tlv"));
+  files.openFile("O", 3, path("joined.tlv"));
+  for (const std::vector<std::string>& pieces : lines) {
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    switch (pieces.size()) {
+      case 0: files.writeLine(2, {}); break;
+      case 1: files.writeLine(2, {pieces[0]}); break;
+      case 2: files.writeLine(2, {pieces[0], pieces[1]}); break;
+      default: files.writeLine(2, {pieces[0], pieces[1], pieces[2], pieces[3]}); break;
+    }
+    files.writeLine(3, joined);
+  }
+  files.closeAllFiles();
+  EXPECT_EQ(fileBytes("pieces.tlv"), fileBytes("joined.tlv"));
+  EXPECT_EQ(fileBytes("pieces.tlv").size(), 2 * half.size() + fill.size() + 37);
+}
+
 TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
   {
     TextFileTable table;
@@ -528,6 +557,18 @@ TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
   std::string lines;
   for (int line = 0; line < 1000; ++line) lines += text + "\r\n";
   EXPECT_EQ(fileBytes("b.tlv"), lines.substr(0, 4096));
+}
+
+TEST_F(TextFileTest, FullDiskRaisesDiskFullForALineFromPieces) {
+  const std::string half(outputBufferSize / 2 + 1, 'h');
+  files.openFile("O", bore, path("b.tlv"));
+  std::int16_t raised = 0;
+  {
+    FullDisk disk(10);
+    raised = raisedCode([&] { files.writeLine(bore, {half, half}); });
+  }
+  EXPECT_EQ(raised, error::diskFull);
+  EXPECT_EQ(fileBytes("b.tlv"), half.substr(0, 10));
 }
 
 TEST_F(TextFileTest, FullDiskAtFlushOutputIsNeverSilent) {
