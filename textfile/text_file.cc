@@ -50,9 +50,9 @@ struct TextFile {
   std::int16_t number;
   FileMode mode;
   FileHandle handle;
-  // Input: the block, then the line readLine hands out. Output: the lines
-  // gathered for the next write. On the heap, so a view of the line
-  // survives the table growing.
+  // Input: the block, then room for a line readLine cannot hand out as a
+  // view of the block. Output: the lines gathered for the next write. On
+  // the heap, so a view of the line survives the table growing.
   std::unique_ptr<char[]> buffer;
   // Input: the read index in the block. Output: the bytes gathered.
   std::size_t index = 0;
@@ -164,6 +164,13 @@ void skipLineFeeds(TextFile& file) {
   while (haveByte(file) && file.buffer[file.index] == lf) ++file.index;
 }
 
+// The same within the block only, reading nothing. False when the LF bytes
+// run to the end of the block and may go on in the next one.
+bool skipLineFeedsInBlock(TextFile& file) {
+  while (file.index < file.blockEnd && file.buffer[file.index] == lf) ++file.index;
+  return file.index < file.blockEnd || file.lastBlock;
+}
+
 // The byte in [from, from + span) that ends the line, or nullptr.
 // lastCollected is the byte collected right before from (0 when none).
 const char* findLineEnd(const TextFile& file, const char* from, std::size_t span,
@@ -205,10 +212,15 @@ std::string_view takeLine(TextFile& file) {
     const char lastCollected = length > 0 ? line[length - 1] : '\0';
     if (const char* end = findLineEnd(file, from, span, lastCollected)) {
       const auto taken = static_cast<std::size_t>(end - from);
+      file.index += taken + 1;
+      const bool lineEndTaken = file.linesEndInLf || skipLineFeedsInBlock(file);
+      // Most lines lie whole in the block and are handed out as they are.
+      // Reading the next block replaces this one, so a line that needs it,
+      // for its first bytes or for the LF bytes behind its CR, is copied.
+      if (length == 0 && lineEndTaken) return {from, taken};
       std::memcpy(line + length, from, taken);
       length += taken;
-      file.index += taken + 1;
-      if (!file.linesEndInLf) skipLineFeeds(file);
+      if (!lineEndTaken) skipLineFeeds(file);
       return {line, length};
     }
     std::memcpy(line + length, from, span);

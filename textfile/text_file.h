@@ -33,7 +33,8 @@ class TextFileTable {
   // mode "I"/"i" reads an existing file, "O"/"o" creates or empties one.
   void openFile(std::string_view mode, std::int16_t number, std::string_view name);
   // The next line, 0 to 255 bytes, without its line end. The view stays
-  // valid until the next readLine on that file or until it is closed.
+  // valid until the next readLine or atEndOfFile on that file (either may
+  // read the next block), or until it is closed.
   std::string_view readLine(std::int16_t number);
   // True when the next byte to be taken is a Ctrl-Z byte or there is none.
   // May look ahead; never moves the read position.
