@@ -64,8 +64,8 @@ Examples:
   iso2tlv -qs2 -o - PART.iso > /dev/ttyS0
 )";
 
-// The signal that asked the batch to stop (SIGINT, SIGTERM or SIGHUP), 0
-// while none did. The pass stops at its next line, the temporary file goes,
+// The signal that asked the batch to stop (SIGINT, SIGTERM, SIGHUP, or
+// SIGPIPE from a reader of standard output that went away), 0 while none did. The pass stops at its next line, the temporary file goes,
 // and the program then ends by that signal, as its caller expects.
 std::atomic<int> stopSignal{0};
 
@@ -78,7 +78,7 @@ void stopOnSignals() {
   struct sigaction action {};
   action.sa_handler = noteStopSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
 [[noreturn]] void endByStopSignal() {
@@ -120,6 +120,7 @@ std::string reasonFor(std::int16_t code) {
     case error::driveNotReady: return "drive not ready";
     case error::tooManyFiles: return "too many open files";
     case error::badFileName: return "bad file name";
+    case error::badFileMode: return "not a regular file";
     case error::outOfMemory: case error::textStorageFull: return "out of memory";
     case error::overflow: return "a number too large";
     case error::sameFile: return "output would overwrite the source";
@@ -249,6 +250,8 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
       temporary.moveTo(settings.outputName);
   } catch (const Failure& failure) {
     files.closeAllFiles();
+    // A write that a stop signal broke off is no failure to report.
+    if (stopSignal.load() != 0) throw Interrupted{};
     // A write that fails in the middle of the pass is the bore program's.
     if (failure.code == error::diskFull) failing = targetShown;
     std::cerr << "iso2tlv: " << failing << ": " << reasonFor(failure.code) << '\n';

@@ -303,7 +303,9 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
     raiseError(error::textStorageFull);
   }
 
-  const int flags = file.mode == FileMode::input ? O_RDONLY | O_CLOEXEC
+  // An input is opened without waiting, so that a FIFO or a device named by
+  // mistake cannot hang the open (O_NONBLOCK does nothing to a regular file).
+  const int flags = file.mode == FileMode::input ? O_RDONLY | O_CLOEXEC | O_NONBLOCK
                                                  : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
   const int descriptor = ::open(path.c_str(), flags, 0666);
   if (descriptor < 0) raiseOpenError(errno, path);
@@ -314,6 +316,9 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) raiseError(errorFor(errno));
     if (S_ISDIR(status.st_mode)) raiseError(error::accessDenied);
+    // A device or a pipe never ends (/dev/zero) or waits for a key no break
+    // can interrupt (/dev/tty): only files are read.
+    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
     readBlock(file);
     file.linesEndInLf = !readableDataHoldsCr(file);
   }

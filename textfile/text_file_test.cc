@@ -297,6 +297,12 @@ TEST_F(TextFileTest, DirectoryAsInputIsAccessDenied) {
   EXPECT_EQ(openError("I", path("sub/")), error::accessDenied);
 }
 
+TEST_F(TextFileTest, DevicesAndPipesAreNoInput) {
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  for (const std::string& name : {std::string("/dev/zero"), std::string("/dev/null"), path("pipe")})
+    EXPECT_EQ(openError("I", name), error::badFileMode) << name;
+}
+
 TEST_F(TextFileTest, PermissionDeniedIsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root may read and write anything";
   writeFile("locked.iso", "A\r\n");
