@@ -32,32 +32,31 @@ std::string_view firstField(std::string_view line) {
 
 }  // namespace
 
-std::string printedForm(float value) {
+PrintedForm printedForm(float value) {
   if (!std::isfinite(value)) raiseError(error::overflow);
+  PrintedForm printed;
+  char* const end = printed.bytes + sizeof printed.bytes - 1;  // room for the blank
   // Negative zero compares equal to zero, so it gets the blank as well.
-  std::string text(1, value < 0 ? '-' : ' ');
+  printed.bytes[0] = value < 0 ? '-' : ' ';
   const float magnitude = std::fabs(value);
-  char digits[64];
   std::to_chars_result result;
   if (std::trunc(magnitude) == magnitude) {
     // A whole number: every digit of the stored value, no point. Below 2^64
     // it is an integer exactly, and an integer's digits are far cheaper to
     // form: a percentage is printed for a fifth of all source lines.
     result = magnitude < 0x1p64f
-                 ? std::to_chars(digits, digits + sizeof digits,
-                                 static_cast<std::uint64_t>(magnitude))
-                 : std::to_chars(digits, digits + sizeof digits, static_cast<double>(magnitude),
+                 ? std::to_chars(printed.bytes + 1, end, static_cast<std::uint64_t>(magnitude))
+                 : std::to_chars(printed.bytes + 1, end, static_cast<double>(magnitude),
                                  std::chars_format::fixed, 0);
   } else {
     // Not whole: at most the 7 significant digits a single holds, trailing
     // zeros dropped, a leading "0" before the point; only values below 1e-4
     // get an exponent.
-    result = std::to_chars(digits, digits + sizeof digits, magnitude,
-                           std::chars_format::general, 7);
+    result = std::to_chars(printed.bytes + 1, end, magnitude, std::chars_format::general, 7);
   }
-  text.append(digits, result.ptr);
-  text.push_back(' ');
-  return text;
+  *result.ptr = ' ';
+  printed.length = static_cast<std::size_t>(result.ptr + 1 - printed.bytes);
+  return printed;
 }
 
 Console::Console(Terminal& terminal, TextFileTable& files) : terminal_(terminal), files_(files) {}
@@ -110,7 +109,7 @@ void Console::endLine() {
 
 void Console::writeNumber(float value) {
   checkBreak();
-  writeFitted(printedForm(value));
+  writeFitted(printedForm(value).text());
   show();
 }
 
@@ -201,15 +200,18 @@ void Console::placeBytes(std::string_view bytes) {
     // source lines. What the model holds is on the terminal already (every
     // operation ends by showing it), so bytes a cell already has need no
     // present; only a change marks the row.
-    auto cell = screen_.cells[row - 1].begin() + (column - 1);
-    bool changed = false;
-    for (std::size_t i = 0; i < count; ++i, ++cell) {
-      const Cell placed{static_cast<std::uint8_t>(bytes[i]), attribute};
-      if (*cell == placed) continue;
-      *cell = placed;
-      changed = true;
+    Cell* const cells = &screen_.at(row, column);
+    unsigned differs = 0;  // no early exit: the compiler compares many cells at once
+    for (std::size_t i = 0; i < count; ++i) {
+      differs |= (cells[i].byte ^ static_cast<std::uint8_t>(bytes[i])) |
+                 (cells[i].attribute ^ attribute);
     }
-    if (changed) touchRow(row);
+    if (differs != 0) {
+      for (std::size_t i = 0; i < count; ++i) {
+        cells[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attribute};
+      }
+      touchRow(row);
+    }
     bytes.remove_prefix(count);
     // A byte in column 80 wraps at once, so a full row leaves no empty one.
     if (column + static_cast<int>(count) > Screen::columns) {

@@ -60,7 +60,14 @@ class Console {
   bool stale_ = false;  // the terminal has not been shown the model's latest state
 };
 
-// The printed form of a number: sign position, digits, one blank.
-std::string printedForm(float value);
+// The printed form of a number: sign position, digits, one blank. Held in
+// place, without the heap: a percentage is printed for a fifth of all
+// source lines. The largest single's 39 digits fit.
+struct PrintedForm {
+  char bytes[48];
+  std::size_t length = 0;
+  std::string_view text() const { return {bytes, length}; }
+};
+PrintedForm printedForm(float value);  // error 6 for infinity or NaN
 
 }  // namespace iso2tlv

@@ -240,7 +240,7 @@ TEST(PrintedForm, SignDigitsAndOneBlank) {
       {0.0001f, " 0.0001 "},
       {0.00001f, " 1e-05 "},  // only tiny values get an exponent
   };
-  for (const auto& [value, text] : cases) EXPECT_EQ(printedForm(value), text) << value;
+  for (const auto& [value, text] : cases) EXPECT_EQ(printedForm(value).text(), text) << value;
 }
 
 TEST_F(ConsoleTest, WriteNumberPlacesItsPrintedFormLikeAText) {
