@@ -205,8 +205,8 @@ void TtyTerminal::present(Screen& screen) {
   for (int row = 1; row <= Screen::rows; ++row) {
     if (!screen.rowTouched[row - 1]) continue;
     screen.rowTouched[row - 1] = false;
-    // The progress row is drawn again, the same bytes, for a fifth of all
-    // source lines: a row that did not change is passed over in one compare.
+    // A scroll marks every row, and blank rows often move onto blank rows:
+    // a row that did not change is passed over in one compare.
     if (sameCells(screen.cells[row - 1], shown_.cells[row - 1])) continue;
     if (sendChanges) appendRowChanges(screen, row);
     shown_.cells[row - 1] = screen.cells[row - 1];
