@@ -4,34 +4,18 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/counted_allocations.h"
 #include "bench/generator/source_program.h"
 #include "convert/axis_scanner.h"
 #include "convert/bore_points.h"
 #include "convert/conversion.h"
 #include "convert/conversion_settings.h"
 #include "textfile/text_file.h"
-
-// Counts the heap allocations of the timed loop, reported per line: the
-// per-line work is meant to allocate nothing once the pass is under way.
-namespace {
-std::atomic<std::int64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace iso2tlv {
 namespace {
@@ -72,7 +56,7 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
   for (const std::string& line : source) sourceBytes += static_cast<std::int64_t>(line.size()) + 2;
   std::int64_t blocks = 0;
   TextFileTable files;
-  const std::int64_t allocationsBefore = allocations.load();
+  const std::int64_t allocationsBefore = allocationCount();
   for (auto _ : state) {
     AxisStates axes;
     fillAxisLetters(axes);
@@ -87,7 +71,7 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
     files.closeAllFiles();
     blocks = bore.boreBlocks;
   }
-  const std::int64_t allocationsDuring = allocations.load() - allocationsBefore;
+  const std::int64_t allocationsDuring = allocationCount() - allocationsBefore;
   std::remove(boreName.c_str());
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
   state.SetBytesProcessed(state.iterations() * sourceBytes);
