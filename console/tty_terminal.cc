@@ -103,16 +103,21 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) raiseError(error::platformFailure);
+  // The handlers come first: a Ctrl-C or SIGTERM that arrived between the
+  // switch to raw mode and their installation would kill the program with
+  // the terminal left raw.
+  breakRequest_ = &breakRequest;
+  installSignalHandlers();
   // Keys typed while the program starts stay for the first entry.
   if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+    restoreSignalHandlers();
+    breakRequest_ = nullptr;
     ::close(wakePipe_[0]);
     ::close(wakePipe_[1]);
     wakePipe_[0] = wakePipe_[1] = -1;
     raiseError(error::platformFailure);
   }
   open_ = true;
-  breakRequest_ = &breakRequest;
-  installSignalHandlers();
 
   shown_ = Screen{};
   decoder_.reset();
