@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The benchmark: builds the release preset (build-bench/), then times the batch
+# The benchmark: builds the bench preset (build-bench/), then times the batch
 # and the interactive converter against wc -l and cat on generated sources.
 #   bench/run.sh [--sizes 1e4,1e5,1e6,1e7] [--cases contour,dense,sparse] [--runs 5]
 set -euo pipefail
