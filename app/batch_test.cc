@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/batch_options.h"
+#include "textfile/file_size_limit.h"
 
 namespace iso2tlv {
 namespace {
@@ -307,14 +308,10 @@ TEST_F(BatchTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   writeFile(path("PART.iso"), source);
   writeFile(path("PART.tlv"), "old bore program\r\n");
 
-  rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const rlimit small{4096, saved.rlim_max};
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Outcome result = run({"-s2", path("PART.iso")});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
+  const Outcome result = [&] {
+    FileSizeLimit disk(4096);
+    return run({"-s2", path("PART.iso")});
+  }();
 
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "iso2tlv: " + path("PART.tlv") + ": disk full or file too large\n");

@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/memory_terminal.h"
+#include "textfile/file_size_limit.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -380,29 +381,6 @@ TEST_F(DialogueTest, OutputNamingTheSourceItselfIsRefused) {
   }
   EXPECT_TRUE(fs::is_symlink("LINKED.tlv"));
 }
-
-// A file size limit makes the bore program's writes fail part way: the
-// file system takes the first bytes, then refuses (as a full disk does).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedSignal_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, savedSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t savedSignal_ = SIG_DFL;
-};
 
 class MidPassFailureTest : public DialogueTest {
  protected:

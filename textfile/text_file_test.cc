@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "textfile/failing_allocations.h"
+#include "textfile/file_size_limit.h"
 #include "textfile/raised_code.h"
 
 namespace iso2tlv {
@@ -523,34 +524,13 @@ TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
   EXPECT_EQ(fileBytes("c.tlv"), "LAST\r\n");
 }
 
-// RLIMIT_FSIZE makes a write beyond the limit fail with EFBIG, as a full
-// disk would; SIGXFSZ, which would end the process, is ignored meanwhile.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedSignal_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FullDisk() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, savedSignal_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t savedSignal_{};
-};
-
 TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
   const std::string text(99, 'x');
   files.openFile("O", bore, path("b.tlv"));
   std::int16_t raised = 0;
   std::int16_t raisedAtClose = 0;
   {
-    FullDisk disk(4096);
+    FileSizeLimit disk(4096);
     raised = raisedCode([&] {
       for (int line = 0; line < 1000; ++line) files.writeLine(bore, text);
       files.flushOutput();
@@ -570,7 +550,7 @@ TEST_F(TextFileTest, FullDiskRaisesDiskFullForALineFromPieces) {
   files.openFile("O", bore, path("b.tlv"));
   std::int16_t raised = 0;
   {
-    FullDisk disk(10);
+    FileSizeLimit disk(10);
     raised = raisedCode([&] { files.writeLine(bore, {half, half}); });
   }
   EXPECT_EQ(raised, error::diskFull);
@@ -581,7 +561,7 @@ TEST_F(TextFileTest, FullDiskAtFlushOutputIsNeverSilent) {
   files.openFile("O", bore, path("b.tlv"));
   std::int16_t raised = 0;
   {
-    FullDisk disk(10);
+    FileSizeLimit disk(10);
     files.writeLine(bore, "0123456789ABCDEF");
     raised = raisedCode([&] { files.flushOutput(); });
   }
