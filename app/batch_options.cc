@@ -38,9 +38,9 @@ std::string numberProblem(std::string_view value) {
 }
 
 // Takes the value of one option into the options; the usage error if any.
-std::string apply(const OptionSpec& spec, std::string_view value, BatchOptions& options) {
+std::string apply(const OptionSpec& known, std::string_view value, BatchOptions& options) {
   ConversionSettings& settings = options.settings;
-  switch (spec.shortName) {
+  switch (known.shortName) {
     case 'q': options.quiet = true; return {};
     case 'h': options.help = true; return {};
     case 'V': options.version = true; return {};
@@ -51,9 +51,9 @@ std::string apply(const OptionSpec& spec, std::string_view value, BatchOptions& 
     default: break;
   }
   if (const std::string problem = numberProblem(value); !problem.empty())
-    return "invalid value " + quoted(value) + " for --" + std::string(spec.longName) + ": " +
+    return "invalid value " + quoted(value) + " for --" + std::string(known.longName) + ": " +
            problem;
-  switch (spec.shortName) {
+  switch (known.shortName) {
     case 's': settings.step = storeSingle(numberFromText(value)); break;
     case 'z': settings.safetyHeightText.assign(value); break;
     case 'f': settings.workingFeedText.assign(value); break;
@@ -64,8 +64,8 @@ std::string apply(const OptionSpec& spec, std::string_view value, BatchOptions& 
 }
 
 const OptionSpec* shortOption(char name) {
-  for (const OptionSpec& spec : optionSpecs)
-    if (spec.shortName == name) return &spec;
+  for (const OptionSpec& known : optionSpecs)
+    if (known.shortName == name) return &known;
   return nullptr;
 }
 
@@ -73,10 +73,10 @@ const OptionSpec* shortOption(char name) {
 const OptionSpec* longOption(std::string_view name, std::string& error) {
   const OptionSpec* found = nullptr;
   int matches = 0;
-  for (const OptionSpec& spec : optionSpecs) {
-    if (spec.longName == name) return &spec;
-    if (!name.empty() && spec.longName.starts_with(name)) {
-      found = &spec;
+  for (const OptionSpec& known : optionSpecs) {
+    if (known.longName == name) return &known;
+    if (!name.empty() && known.longName.starts_with(name)) {
+      found = &known;
       ++matches;
     }
   }
@@ -107,37 +107,37 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     } else if (argument.starts_with("--")) {
       const std::string_view body = argument.substr(2);
       const std::size_t equals = body.find('=');
-      const OptionSpec* spec = longOption(body.substr(0, equals), line.usageError);
-      if (spec == nullptr) return line;
-      const std::string name = "--" + std::string(spec->longName);
+      const OptionSpec* known = longOption(body.substr(0, equals), line.usageError);
+      if (known == nullptr) return line;
+      const std::string name = "--" + std::string(known->longName);
       std::string_view value;
       if (equals != std::string_view::npos) {
-        if (!spec->takesValue) {
+        if (!known->takesValue) {
           line.usageError = "option '" + name + "' doesn't allow an argument";
           return line;
         }
         value = body.substr(equals + 1);
-      } else if (spec->takesValue) {
+      } else if (known->takesValue) {
         if (!hasNext) {
           line.usageError = "option '" + name + "' requires an argument";
           return line;
         }
         value = arguments[++at];
       }
-      line.usageError = apply(*spec, value, options);
+      line.usageError = apply(*known, value, options);
       if (!line.usageError.empty()) return line;
-      stepGiven = stepGiven || spec->shortName == 's';
+      stepGiven = stepGiven || known->shortName == 's';
     } else {
       // A bundle of short options; one that takes a value takes the rest of
       // the bundle, or the next argument when the bundle ends with it.
       for (std::size_t letter = 1; letter < argument.size() && !stopsTheParse(options); ++letter) {
-        const OptionSpec* spec = shortOption(argument[letter]);
-        if (spec == nullptr) {
+        const OptionSpec* known = shortOption(argument[letter]);
+        if (known == nullptr) {
           line.usageError = "invalid option -- " + quoted(argument.substr(letter, 1));
           return line;
         }
         std::string_view value;
-        if (spec->takesValue) {
+        if (known->takesValue) {
           if (letter + 1 < argument.size()) {
             value = argument.substr(letter + 1);
           } else if (hasNext) {
@@ -148,9 +148,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
           }
           letter = argument.size();
         }
-        line.usageError = apply(*spec, value, options);
+        line.usageError = apply(*known, value, options);
         if (!line.usageError.empty()) return line;
-        stepGiven = stepGiven || spec->shortName == 's';
+        stepGiven = stepGiven || known->shortName == 's';
       }
     }
   }
