@@ -65,8 +65,9 @@ Examples:
 )";
 
 // The signal that asked the batch to stop (SIGINT, SIGTERM, SIGHUP, or
-// SIGPIPE from a reader of standard output that went away), 0 while none did. The pass stops at its next line, the temporary file goes,
-// and the program then ends by that signal, as its caller expects.
+// SIGPIPE from a reader of standard output that went away), 0 while none
+// did. The pass stops at its next line, the temporary file goes, and the
+// program then ends by that signal, as its caller expects.
 std::atomic<int> stopSignal{0};
 
 extern "C" void noteStopSignal(int signal) { stopSignal.store(signal); }

@@ -451,6 +451,7 @@ TEST_F(ProgramTest, AStopSignalRemovesTheUnfinishedBoreProgram) {
   };
   for (int wait = 0; wait < 5000 && !temporaryExists(); ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(temporaryExists()) << "the conversion never got under way";
   kill(child, SIGINT);
 
   int status = 0;

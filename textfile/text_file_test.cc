@@ -194,6 +194,8 @@ TEST_F(TextFileTest, ReadsAcrossBlockBoundaries) {
        joined(linesFilling(block, "\r"), "\r") + "\n\n\x1a" "junk\r\n", linesFilling(block, "\r")},
       {"Ctrl-Z last in the block",
        joined(linesFilling(block - 1, "\r\n"), "\r\n") + "\x1a" "more\r\n", linesFilling(block - 1, "\r\n")},
+      {"CR LF last in the block, more LF first in the next",
+       joined(crBlock, "\r\n") + "\n\nNEXT\r\n", crBlock + Lines{"NEXT"}},
       {"Ctrl-Z first in the next block", joined(crBlock, "\r\n") + "\x1a" "more\r\n", crBlock},
       {"a line across the boundary", joined(shortOfBlock, "\r\n") + std::string(20, 'z') + "\r\nEND",
        shortOfBlock + Lines{std::string(20, 'z'), "END"}},
