@@ -260,6 +260,29 @@ void flushFile(TextFile& file) {
   if (const int failure = writeGathered(file)) raiseError(errorFor(failure));
 }
 
+// Copies one piece of a line into the output buffer. Most pieces are an
+// axis letter or a number text of at most 9 bytes: two fixed-size copies,
+// overlapping where the piece is shorter than both, cost less than the
+// library call alone.
+char* appendPiece(char* to, std::string_view piece) {
+  const char* const from = piece.data();
+  const std::size_t size = piece.size();
+  if (size > 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+  return to + size;
+}
+
 TextFile* findFile(std::vector<TextFile>& files, std::int16_t number) {
   for (TextFile& file : files)
     if (file.number == number) return &file;
@@ -355,10 +378,7 @@ void TextFileTable::writeLine(std::int16_t number,
     return;
   }
   char* end = file.buffer.get() + file.index;
-  for (const std::string_view piece : pieces) {
-    std::memcpy(end, piece.data(), piece.size());
-    end += piece.size();
-  }
+  for (const std::string_view piece : pieces) end = appendPiece(end, piece);
   std::memcpy(end, lineEnd.data(), lineEnd.size());
   file.index += length;
 }

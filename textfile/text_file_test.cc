@@ -488,12 +488,17 @@ TEST_F(TextFileTest, EveryLineIsOnDiskAfterFlushOutput) {
 TEST_F(TextFileTest, WritesALineFromItsPiecesAsTheJoinedText) {
   const std::string fill(outputBufferSize - 5, 'f');
   const std::string half(outputBufferSize / 2 + 1, 'h');
-  const std::vector<std::vector<std::string>> lines = {
+  std::vector<std::vector<std::string>> lines = {
       {"Z", "5", "F", "1000"}, {}, {"", ""}, {"X\0"s, "\x1a\r\n"},
       {fill}, {"X1.5", "Y2"},  // the second line crosses the edge of the buffer
       {half, half},            // longer than the whole buffer
       {"M30"},
   };
+  // Short pieces are copied by their length: every length up to past 16,
+  // each byte distinct so that a byte copied to the wrong place shows.
+  const std::string bytes = "0123456789abcdefghij";
+  for (std::size_t length = 0; length <= 18; ++length)
+    lines.push_back({"X", bytes.substr(0, length), "Y", bytes.substr(length)});
   files.openFile("O", 2, path("pieces.tlv"));
   files.openFile("O", 3, path("joined.tlv"));
   for (const std::vector<std::string>& pieces : lines) {
@@ -509,7 +514,7 @@ TEST_F(TextFileTest, WritesALineFromItsPiecesAsTheJoinedText) {
   }
   files.closeAllFiles();
   EXPECT_EQ(fileBytes("pieces.tlv"), fileBytes("joined.tlv"));
-  EXPECT_EQ(fileBytes("pieces.tlv").size(), 2 * half.size() + fill.size() + 37);
+  EXPECT_EQ(fileBytes("pieces.tlv").size(), 2 * half.size() + fill.size() + 37 + 19 * 24);
 }
 
 TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
