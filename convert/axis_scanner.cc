@@ -1,9 +1,10 @@
 #include "convert/axis_scanner.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "textfile/number.h"
-#include "textfile/text.h"
 
 namespace iso2tlv {
 
@@ -16,24 +17,34 @@ constexpr std::size_t maxNumberText = 9;
 
 void scanAxis(AxisState& axis, std::string_view line) {
   // The first capital letter counts wherever it stands, comments included.
-  axis.position = findText(line, axis.letter);
-  if (axis.position == 0) return;
+  // The letter table holds one byte per axis, which memchr finds at once.
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const auto* letter = static_cast<const char*>(std::memchr(begin, axis.letter[0], line.size()));
+  if (letter == nullptr) {
+    axis.position = 0;
+    return;
+  }
+  const char* const from = letter + 1;
+  axis.position = static_cast<int>(from - begin);
 
-  const std::string_view rest = line.substr(static_cast<std::size_t>(axis.position));
-  if (rest.empty() || !isNumberCharacter(static_cast<unsigned char>(rest.front()))) {
+  const char* const stop = from + std::min(static_cast<std::size_t>(end - from), maxNumberText);
+  const char* runEnd = from;
+  while (runEnd < stop && isNumberCharacter(static_cast<unsigned char>(*runEnd))) ++runEnd;
+  if (runEnd == from) {
     // The letter without a number: the value goes, the earlier text stays.
     axis.value = 0;
     return;
   }
-  std::size_t length = 1;
-  while (length < rest.size() && length < maxNumberText &&
-         isNumberCharacter(static_cast<unsigned char>(rest[length]))) {
-    ++length;
-  }
+  const std::string_view run(from, static_cast<std::size_t>(runEnd - from));
+  // The value is always that of the number text, or 0 after a letter
+  // without a number. So a word repeated line after line (Y-200.) keeps
+  // both as they are, unless the value was cleared in between.
+  if (run == axis.numberText && axis.value != 0) return;
   // At most 9 bytes: the string keeps them in its own small buffer, so a
   // line costs no allocation.
-  axis.numberText.assign(rest.data(), length);
-  axis.value = storeSingle(numberFromText(axis.numberText));
+  axis.numberText.assign(run);
+  axis.value = storeSingle(numberFromText(run));
 }
 
 }  // namespace

@@ -65,6 +65,20 @@ TEST(AxisScannerTest, LinesScannedInTurnCarryTextsAndValuesOver) {
   });
 }
 
+// A word repeated line after line keeps its text and value; after a line
+// with the letter alone, the same word brings the value back.
+TEST(AxisScannerTest, ARepeatedWordGetsItsValueBackAfterTheLetterStoodAlone) {
+  AxisStates axes = startState();
+  scanAndExpect(axes, {
+      {"X5 Y-200.", {1, "5", 5}, {4, "-200.", -200}, {0, "", 0}},
+      {"X6 Y-200.", {1, "6", 6}, {4, "-200.", -200}, {0, "", 0}},
+      {"X6 Y", {1, "6", 6}, {4, "-200.", 0}, {0, "", 0}},
+      {"X6 Y-200.", {1, "6", 6}, {4, "-200.", -200}, {0, "", 0}},
+      {"X0 Y-200.", {1, "0", 0}, {4, "-200.", -200}, {0, "", 0}},
+      {"X0 Y-200", {1, "0", 0}, {4, "-200", -200}, {0, "", 0}},
+  });
+}
+
 // Each from the start state: the text is a byte copy, the value what the
 // number conversion makes of it.
 TEST(AxisScannerTest, NumberTextIsCopiedAndItsValueConverted) {
