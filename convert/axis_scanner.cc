@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "textfile/number.h"
 
@@ -14,6 +15,15 @@ namespace {
 bool isNumberCharacter(unsigned char byte) { return byte >= 43 && byte <= 57; }
 
 constexpr std::size_t maxNumberText = 9;
+
+// Whether the run repeats the number text. At most 9 bytes: a byte loop is
+// quicker than the library call the string comparison makes.
+bool repeatsText(std::string_view run, const std::string& text) {
+  if (run.size() != text.size()) return false;
+  for (std::size_t i = 0; i < run.size(); ++i)
+    if (run[i] != text[i]) return false;
+  return true;
+}
 
 void scanAxis(AxisState& axis, std::string_view line) {
   // The first capital letter counts wherever it stands, comments included.
@@ -40,7 +50,7 @@ void scanAxis(AxisState& axis, std::string_view line) {
   // The value is always that of the number text, or 0 after a letter
   // without a number. So a word repeated line after line (Y-200.) keeps
   // both as they are, unless the value was cleared in between.
-  if (run == axis.numberText && axis.value != 0) return;
+  if (repeatsText(run, axis.numberText) && axis.value != 0) return;
   // At most 9 bytes: the string keeps them in its own small buffer, so a
   // line costs no allocation.
   axis.numberText.assign(run);
