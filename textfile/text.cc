@@ -28,7 +28,7 @@ bool isByteCode(int code) { return code >= 0 && code <= 255; }
 int findText(std::string_view text, std::string_view pattern) {
   // An empty text holds nothing, not even the empty pattern.
   if (text.empty()) return 0;
-  // The scanner looks for one letter three times a line: memchr finds it
+  // Most searches are for one byte (a letter, a dot): memchr finds it
   // without the general search's setup.
   if (pattern.size() == 1) {
     const void* at = std::memchr(text.data(), pattern.front(), text.size());
