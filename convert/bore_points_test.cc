@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "convert/conversion.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -35,8 +36,8 @@ ConversionSettings settingsWith(float step, std::string safety = "5", std::strin
   return settings;
 }
 
-// Converts a source written to a fresh directory, with the loop of the
-// conversion pass, and returns the bytes of the bore program on disk.
+// Converts a source written to a fresh directory through the conversion
+// pass, and returns the bytes of the bore program on disk.
 class BorePointsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,23 +54,14 @@ class BorePointsTest : public ::testing::Test {
     const std::string boreName = (dir_ / "PART.tlv").string();
     std::ofstream(sourceName, std::ios::binary) << source;
 
-    AxisStates axes;
-    axes[0].letter = "X";
-    axes[1].letter = "Y";
-    axes[2].letter = "Z";
-    BorePoints bore;
+    Conversion conversion;
+    fillAxisLetters(conversion.axes);
     TextFileTable files;
-    files.openFile("I", 1, sourceName);
-    files.openFile("O", 2, boreName);
-    while (!files.atEndOfFile(1)) {
-      const std::string_view line = files.readLine(1);
-      scanLine(axes, line);
-      computePlanDistance(bore, axes);
-      decideAndWrite(bore, axes, settings, line, files, 2);
-    }
-    writeClosingBlock(settings, files, 2);
+    files.openFile("I", sourceFile, sourceName);
+    files.openFile("O", boreFile, boreName);
+    convertLines(conversion, settings, files, [](const Conversion&) {});
     files.closeAllFiles();
-    boreBlocks_ = bore.boreBlocks;
+    boreBlocks_ = conversion.bore.boreBlocks;
 
     std::ifstream in(boreName, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
