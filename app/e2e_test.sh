@@ -30,16 +30,6 @@ EOF
 # Capture-pane drops the blanks at the end of a line.
 first_prompt="          Введи Имя ввод-файла (*.*)          >"
 
-expect_clean_end() {
-  local session=$1
-  wait_for "$session" "the program to exit" file_exists "$work/$session/rc"
-  wait_for "$session" "the modes after" file_exists "$work/$session/stty.after"
-  [[ "$(cat "$work/$session/rc")" == 0 ]] ||
-    fail "$session" "exit code $(cat "$work/$session/rc"), expected 0"
-  cmp -s "$work/$session/stty.before" "$work/$session/stty.after" ||
-    fail "$session" "terminal modes not given back"
-}
-
 convert() {
   local session=convert
   mkdir -p "$work/$session"

@@ -59,3 +59,15 @@ expect_cursor() {
   got=$(cursor_of "$1")
   [[ "$got" == "$2" ]] || fail "$1" "cursor (x,y,visible) is $got, expected $2"
 }
+
+# The program started from work/<session>/run.sh, which records its exit code
+# in rc and the terminal's modes in stty.before and stty.after, has ended
+# with 0 and given the terminal back as it found it.
+expect_clean_end() {
+  local session=$1 dir="$work/$1"
+  wait_for "$session" "the program to exit" file_exists "$dir/rc"
+  wait_for "$session" "the shell to record the modes" file_exists "$dir/stty.after"
+  [[ "$(cat "$dir/rc")" == 0 ]] || fail "$session" "exit code $(cat "$dir/rc"), expected 0"
+  cmp -s "$dir/stty.before" "$dir/stty.after" ||
+    fail "$session" "terminal modes not restored: $(cat "$dir/stty.before") became $(cat "$dir/stty.after")"
+}

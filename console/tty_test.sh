@@ -56,14 +56,8 @@ expect_screen() {
 }
 
 expect_break_ends_cleanly() {
-  local session=$1
-  t send-keys -t "$session" C-c
-  wait_for "$session" "the demo to exit" file_exists "$work/$session/rc"
-  wait_for "$session" "the shell to record the modes" file_exists "$work/$session/stty.after"
-  [[ "$(cat "$work/$session/rc")" == 0 ]] ||
-    fail "$session" "exit code $(cat "$work/$session/rc"), expected 0"
-  cmp -s "$work/$session/stty.before" "$work/$session/stty.after" ||
-    fail "$session" "terminal modes not restored: $(cat "$work/$session/stty.before") became $(cat "$work/$session/stty.after")"
+  t send-keys -t "$1" C-c
+  expect_clean_end "$1"
 }
 
 # A full run: the screen, an entry with Left and Backspace, Esc, a Cyrillic
@@ -139,12 +133,7 @@ terminated() {
   t send-keys -t "$session" ab
   wait_for "$session" "ab typed" line_is "$session" 8 "    Entry: ab"
   kill -TERM "$(cat "$work/$session/pid")"
-  wait_for "$session" "the demo to exit" file_exists "$work/$session/rc"
-  wait_for "$session" "the shell to record the modes" file_exists "$work/$session/stty.after"
-  [[ "$(cat "$work/$session/rc")" == 0 ]] ||
-    fail "$session" "exit code $(cat "$work/$session/rc"), expected 0"
-  cmp -s "$work/$session/stty.before" "$work/$session/stty.after" ||
-    fail "$session" "terminal modes not restored after SIGTERM"
+  expect_clean_end "$session"
   expect_cursor "$session" "0,8,1"
   echo "ok: SIGTERM"
 }
