@@ -23,6 +23,7 @@
 
 #include "app/batch_options.h"
 #include "textfile/file_size_limit.h"
+#include "textfile/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {
@@ -169,14 +170,7 @@ struct Outcome {
 // output and standard error caught in files outside it.
 class BatchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("iso2tlv-batch-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(work());
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(work()); }
 
   fs::path work() const { return root_ / "work"; }
   std::string path(std::string_view name) const { return (work() / name).string(); }
@@ -210,7 +204,8 @@ class BatchTest : public ::testing::Test {
     return {exitCode, readFile(outPath), readFile(errPath)};
   }
 
-  fs::path root_;
+  TemporaryDirectory temporary_;
+  const fs::path root_ = temporary_.path();
 };
 
 TEST_F(BatchTest, ConvertsTheWorkedExampleByteForByte) {

@@ -17,6 +17,7 @@
 #include "console/memory_terminal.h"
 #include "textfile/file_size_limit.h"
 #include "textfile/text_file.h"
+#include "textfile/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {
@@ -125,17 +126,12 @@ class DialogueTest : public ::testing::Test {
   enum class End { normally, byBreak };
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "iso2tlv-dialogue-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     previous_ = fs::current_path();
     fs::current_path(directory_);
   }
 
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
+  // Back where the test started before the directory goes.
+  void TearDown() override { fs::current_path(previous_); }
 
   End run() {
     try {
@@ -171,7 +167,8 @@ class DialogueTest : public ::testing::Test {
     return {terminal_.shown().cursorRow, terminal_.shown().cursorColumn};
   }
 
-  fs::path directory_;
+  TemporaryDirectory temporary_;
+  const fs::path directory_ = temporary_.path();
   fs::path previous_;
   MemoryTerminal terminal_;
   TextFileTable files_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/memory_terminal.h"
+#include "textfile/temporary_directory.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 
@@ -484,18 +485,11 @@ class BreakTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("console_test_" + std::to_string(getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory_);
     outputName_ = (directory_ / "PART.tlv").string();
     files.openFile("O", 2, outputName_);
     files.writeLine(2, "kept");
   }
-  void TearDown() override {
-    files.closeAllFiles();
-    std::filesystem::remove_all(directory_);
-  }
+  void TearDown() override { files.closeAllFiles(); }
 
   void expectRunEnded() {
     EXPECT_FALSE(terminal.isOpen());
@@ -507,7 +501,8 @@ class BreakTest : public ConsoleTest {
     EXPECT_NO_THROW(files.openFile("O", 2, (directory_ / "OTHER.tlv").string()));
   }
 
-  std::filesystem::path directory_;
+  TemporaryDirectory temporary_;
+  const std::filesystem::path directory_ = temporary_.path();
   std::string outputName_;
 };
 

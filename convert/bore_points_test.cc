@@ -12,6 +12,7 @@
 
 #include "convert/conversion.h"
 #include "textfile/text_file.h"
+#include "textfile/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {
@@ -40,15 +41,6 @@ ConversionSettings settingsWith(float step, std::string safety = "5", std::strin
 // pass, and returns the bytes of the bore program on disk.
 class BorePointsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("iso2tlv-bore-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string convert(const std::string& source, const ConversionSettings& settings) {
     const std::string sourceName = (dir_ / "PART.ISO").string();
     const std::string boreName = (dir_ / "PART.tlv").string();
@@ -67,7 +59,8 @@ class BorePointsTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::filesystem::path dir_;
+  TemporaryDirectory temporary_;
+  const std::filesystem::path dir_ = temporary_.path();
   std::int64_t boreBlocks_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "textfile/failure.h"
+#include "textfile/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {
@@ -28,17 +29,11 @@ TEST(OutputNameTest, CutsAtTheFirstDotAndAddsTlv) {
 
 class SameFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("iso2tlv-samefile-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   void touch(const char* name) const { std::ofstream(path(name)) << "G00 X1\r\n"; }
 
-  std::filesystem::path dir_;
+  TemporaryDirectory temporary_;
+  const std::filesystem::path dir_ = temporary_.path();
 };
 
 int16_t refusal(std::string_view source, std::string_view output) {

@@ -19,6 +19,7 @@
 #include "textfile/failing_allocations.h"
 #include "textfile/file_size_limit.h"
 #include "textfile/raised_code.h"
+#include "textfile/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {
@@ -40,15 +41,7 @@ struct ReadCase {
 // Each test gets a fresh directory of its own.
 class TextFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "textfile_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    files.closeAllFiles();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { files.closeAllFiles(); }
 
   std::string path(std::string_view name) const { return (dir_ / name).string(); }
 
@@ -91,7 +84,8 @@ class TextFileTest : public testing::Test {
   }
 
   TextFileTable files;
-  fs::path dir_;
+  TemporaryDirectory temporary_;
+  const fs::path dir_ = temporary_.path();
 };
 
 TEST_F(TextFileTest, ReadsLinesByteForByte) {
