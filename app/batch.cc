@@ -22,7 +22,8 @@ namespace iso2tlv {
 
 namespace {
 
-constexpr std::string_view versionText = "iso2tlv 0.5\n";
+// The project's version, the one the package carries too.
+constexpr std::string_view versionText = "iso2tlv " ISO2TLV_VERSION "\n";
 
 constexpr std::string_view helpText =
     R"(Usage: iso2tlv [OPTIONS] SOURCE...
