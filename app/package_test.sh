@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The program as it is shipped. The Debian package is built into a temporary
+# directory, its control fields are checked, it is unpacked into a temporary
+# root (nothing is installed on the system) and the program in it converts a
+# sample exactly as the build tree's program does. cmake --install into a
+# temporary prefix lays out the same files.
+#
+# Usage: package_test.sh build-dir source-dir path/to/iso2tlv version
+set -euo pipefail
+
+build=$(realpath "$1")
+sources=$(realpath "$2")
+program=$(realpath "$3")
+version=$4
+
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is needed (Debian: cmake, dpkg, dpkg-dev)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+# The files a user gets, wherever the prefix is.
+installed_files=(
+  bin/iso2tlv
+  share/man/man1/iso2tlv.1
+  share/doc/iso2tlv/README.md
+  share/doc/iso2tlv/examples/plate.iso
+  share/doc/iso2tlv/examples/pocket.iso
+)
+
+# Exactly the installed files under the prefix: the program alone among
+# them executable, no test or benchmark tool beside it.
+check_layout() {
+  local what=$1 prefix=$2 file
+  for file in "${installed_files[@]}"; do
+    [[ -f $prefix/$file ]] || fail "$what lacks $file"
+  done
+  local extra
+  extra=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort |
+    grep -vxF -f <(printf '%s\n' "${installed_files[@]}") || true)
+  [[ -z $extra ]] || fail "$what holds files that are not to be installed: $extra"
+  [[ -x $prefix/bin/iso2tlv ]] || fail "$what's program is not executable"
+  cmp -s "$sources/app/iso2tlv.1" "$prefix/share/man/man1/iso2tlv.1" ||
+    fail "$what's manual page differs from app/iso2tlv.1"
+}
+
+# The bore program of one sample, written by the given program in a
+# directory of its own: the summary line and the file must match the build
+# tree's.
+convert_sample() {
+  local into=$1 with=$2
+  mkdir -p "$work/$into"
+  cp "$sources/examples/plate.iso" "$work/$into/"
+  (cd "$work/$into" && "$with" -s 5 -z 2.5 -r 2000 plate.iso >summary)
+}
+
+# --- cmake --install into a temporary prefix ---
+if cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1; then
+  check_layout "cmake --install" "$work/prefix"
+  echo "ok: cmake --install lays out the program, its manual page and documentation"
+else
+  fail "cmake --install failed:"
+  cat "$work/install.log"
+fi
+
+# --- the Debian package ---
+if ! cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack -G DEB failed"
+  exit 1
+fi
+deb=$work/package/iso2tlv_${version}_$(dpkg --print-architecture).deb
+if [[ ! -f $deb ]]; then
+  fail "no package named $(basename "$deb"); cpack made: $(cd "$work/package" && ls ./*.deb)"
+  exit 1
+fi
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Package) == iso2tlv ]] || fail "Package is '$(field Package)'"
+[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
+[[ $(field Architecture) == $(dpkg --print-architecture) ]] ||
+  fail "Architecture is '$(field Architecture)'"
+[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+[[ -n $(field Section) ]] || fail "no Section"
+depends=$(field Depends)
+[[ $depends == *libc6* ]] || fail "Depends '$depends' does not name libc6"
+# A summary line and a longer text under it.
+description=$(field Description)
+[[ $(head -n 1 <<<"$description") == *TALVIKON* ]] || fail "the Description's summary is '$description'"
+(($(wc -l <<<"$description") > 1)) || fail "the Description has no long text"
+echo "ok: $(basename "$deb"): Depends: $depends"
+
+# Every file belongs to root, as an installed one will.
+if dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | grep -q .; then
+  fail "files in the package not owned by root: $(dpkg-deb --contents "$deb" | awk '$2 != "root/root"')"
+fi
+
+dpkg-deb -x "$deb" "$work/root"
+check_layout "the package" "$work/root/usr"
+
+packaged=$work/root/usr/bin/iso2tlv
+[[ $("$packaged" --version) == "iso2tlv $version" ]] ||
+  fail "the packaged program's --version says '$("$packaged" --version)'"
+# The page's title line names the same version.
+grep -q "^\.TH ISO2TLV 1 .*\"iso2tlv $version\"" "$work/root/usr/share/man/man1/iso2tlv.1" ||
+  fail "the manual page's .TH does not name iso2tlv $version"
+
+convert_sample built "$program"
+convert_sample packaged "$packaged"
+cmp "$work/built/plate.tlv" "$work/packaged/plate.tlv" ||
+  fail "the packaged program's bore program differs from the build tree's"
+cmp "$work/built/summary" "$work/packaged/summary" ||
+  fail "the summary lines differ: '$(cat "$work/packaged/summary")'"
+# A bore program at all, not two empty ones alike.
+[[ $(tail -c 3 "$work/packaged/plate.tlv" | od -An -tx1 | tr -d ' ') == 030d0a ]] ||
+  fail "the packaged program's bore program has no closing block"
+echo "ok: the packaged program converts examples/plate.iso as the build tree's does"
+
+exit "$failed"
