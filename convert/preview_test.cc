@@ -1,0 +1,3 @@
+#include "convert/preview.h"
+
+#include <gtest/gtest.h>
