@@ -30,19 +30,20 @@ void keep(std::vector<Item>& items, Item item) {
   }
 }
 
-// Tenths of a unit; clamped, so that a position far off the window (a
-// source that changed between the two passes) cannot overflow.
+// Tenths of a unit. Clamped to a few pictures' size: a position off the
+// window (a source that changed between the two passes) can neither
+// overflow nor make a line across the coverage grid long.
 std::int32_t tenths(double units) {
-  return static_cast<std::int32_t>(std::lround(std::clamp(units * 10, -1e8, 1e8)));
+  return static_cast<std::int32_t>(std::lround(std::clamp(units * 10, -1e5, 1e5)));
 }
 
 Spot spotFor(const PreviewLayout& layout, float x, float y) {
   return {tenths(layout.pictureX(x)), tenths(layout.pictureY(y))};
 }
 
-// 1, 2 or 5 times a power of ten, giving about eight grid lines on `span`.
+// 1, 2 or 5 times a power of ten, giving five to ten grid lines on `span`.
 double gridStepFor(double span) {
-  const double raw = span / 8;
+  const double raw = span / 10;
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   for (const double factor : {1.0, 2.0, 5.0})
     if (factor * power >= raw * (1 - 1e-9)) return factor * power;
@@ -241,7 +242,12 @@ void drawGrid(Svg& svg, const PreviewLayout& layout) {
   svg << "</g>\n";
 }
 
-void drawPath(Svg& svg, const std::vector<Spot>& path) {
+void drawPath(Svg& svg, const PreviewRecorder& recorder) {
+  if (recorder.pathOverflowed()) {
+    svg << "<path class=\"path-cells\" d=\"" << recorder.pathCoverage().pathData() << "\"/>\n";
+    return;
+  }
+  const std::vector<Spot>& path = recorder.path();
   if (path.empty()) return;
   svg << "<polyline class=\"path\" points=\"";
   for (std::size_t at = 0; at < path.size(); ++at) {
@@ -258,7 +264,12 @@ void drawPath(Svg& svg, const std::vector<Spot>& path) {
 }
 
 void drawHeadMarks(Svg& svg, const PreviewRecorder& recorder) {
-  const std::vector<Spot>& spots = recorder.headMarks().spots();
+  const SpotMarks& marks = recorder.headMarks();
+  if (marks.overflowed()) {
+    svg << "<path class=\"head-cells\" d=\"" << marks.coverage().pathData() << "\"/>\n";
+    return;
+  }
+  const std::vector<Spot>& spots = marks.spots();
   svg << "<g class=\"head\">\n";
   for (std::size_t at = 0; at < spots.size(); ++at) {
     svg << "<rect x=\"" << (spots[at].x / 10.0 - 3) << "\" y=\"" << (spots[at].y / 10.0 - 3)
@@ -274,13 +285,17 @@ void drawHeadMarks(Svg& svg, const PreviewRecorder& recorder) {
 }
 
 void drawBoreMarks(Svg& svg, const PreviewRecorder& recorder) {
-  const std::vector<Spot>& spots = recorder.boreMarks().spots();
-  const bool numbered = recorder.boreMarks().count() <= static_cast<std::int64_t>(numberedLimit);
+  const SpotMarks& marks = recorder.boreMarks();
+  if (marks.overflowed()) {
+    svg << "<path class=\"bore-cells\" d=\"" << marks.coverage().pathData() << "\"/>\n";
+    return;
+  }
+  const std::vector<Spot>& spots = marks.spots();
   const PreviewLayout& layout = recorder.layout();
   // A circle wider than the picture shows nothing inside it.
   const double ring = std::min(layout.ringRadius * layout.scale,
                                4.0 * (layout.width + layout.height));
-  if (numbered && ring > 0) {
+  if (ring > 0) {
     svg << "<g class=\"step\">\n";
     for (const Spot spot : spots)
       svg << "<circle cx=\"" << spot.x / 10.0 << "\" cy=\"" << spot.y / 10.0 << "\" r=\"" << ring
@@ -290,16 +305,11 @@ void drawBoreMarks(Svg& svg, const PreviewRecorder& recorder) {
   svg << "<g class=\"bore\">\n";
   for (std::size_t at = 0; at < spots.size(); ++at) {
     svg << "<circle class=\"bore\" cx=\"" << spots[at].x / 10.0 << "\" cy=\"" << spots[at].y / 10.0
-        << "\" r=\"3.5\">";
-    if (at < recorder.boreLabels().size()) {
-      svg << "<title>" << std::to_string(at + 1) << ": ";
-      appendCp866(svg.text, recorder.boreLabels()[at]);
-      svg << "</title>";
-    }
-    svg << "</circle>\n";
+        << "\" r=\"3.5\"><title>" << std::to_string(at + 1) << ": ";
+    appendCp866(svg.text, recorder.boreLabels()[at]);
+    svg << "</title></circle>\n";
   }
   svg << "</g>\n";
-  if (!numbered) return;
   svg << "<g class=\"number\">\n";
   for (std::size_t at = 0; at < spots.size(); ++at)
     svg << "<text x=\"" << spots[at].x / 10.0 + 4 << "\" y=\"" << spots[at].y / 10.0 - 6 << "\">"
@@ -326,7 +336,7 @@ void drawTitle(Svg& svg, const PreviewRecorder& recorder, const ConversionSettin
     note = "No line with Z: the whole source is copied, no bore points.";
   else if (bores > static_cast<std::int64_t>(numberedLimit))
     note = "More than " + std::to_string(numberedLimit) +
-           " bore points: shown without numbers and step circles.";
+           " bore points: the cells they fall in, without numbers and step circles.";
   if (!note.empty())
     svg << "<text class=\"note\" x=\"" << layout.plotLeft << "\" y=\"64\">" << note << "</text>\n";
 
@@ -402,42 +412,133 @@ PreviewLayout layoutFor(const PlanExtent& extent, float step) {
   return layout;
 }
 
-void SpotMarks::add(Spot spot) {
-  ++count_;
-  if (spots_.size() >= numberedLimit) {
-    // Whole units, each coordinate shifted to be positive and packed in 32 bits.
-    const auto unit = [](std::int32_t tenths) {
-      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(tenths / 10 + (1 << 30)));
-    };
-    try {
-      if (!taken_.insert(unit(spot.x) << 32 | unit(spot.y)).second) return;
-    } catch (const std::bad_alloc&) {
-      raiseError(error::outOfMemory);
+Coverage::Coverage(const PreviewLayout& layout, int cell)
+    : cell_(cell),
+      columns_((layout.width + cell - 1) / cell),
+      rows_((layout.height + cell - 1) / cell) {
+  try {
+    cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), false);
+  } catch (const std::bad_alloc&) {
+    raiseError(error::outOfMemory);
+  }
+}
+
+bool Coverage::inside(int column, int row) const {
+  return column >= 0 && column < columns_ && row >= 0 && row < rows_;
+}
+
+void Coverage::mark(Spot spot) {
+  const int column = static_cast<int>(std::floor(spot.x / (10.0 * cell_)));
+  const int row = static_cast<int>(std::floor(spot.y / (10.0 * cell_)));
+  if (inside(column, row))
+    cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column)] = true;
+}
+
+void Coverage::markLine(Spot from, Spot to) {
+  // Bresenham's line over the cells.
+  const auto cellOf = [this](std::int32_t tenths) {
+    return static_cast<int>(std::floor(tenths / (10.0 * cell_)));
+  };
+  int column = cellOf(from.x);
+  int row = cellOf(from.y);
+  const int lastColumn = cellOf(to.x);
+  const int lastRow = cellOf(to.y);
+  const int dx = std::abs(lastColumn - column);
+  const int dy = -std::abs(lastRow - row);
+  const int stepX = column < lastColumn ? 1 : -1;
+  const int stepY = row < lastRow ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    if (inside(column, row))
+      cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+             static_cast<std::size_t>(column)] = true;
+    if (column == lastColumn && row == lastRow) return;
+    const int twice = 2 * error;
+    if (twice >= dy) error += dy, column += stepX;
+    if (twice <= dx) error += dx, row += stepY;
+  }
+}
+
+std::string Coverage::pathData() const {
+  std::string data;
+  for (int row = 0; row < rows_; ++row) {
+    const std::size_t rowStart = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_);
+    for (int column = 0; column < columns_;) {
+      if (!cells_[rowStart + static_cast<std::size_t>(column)]) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < columns_ && cells_[rowStart + static_cast<std::size_t>(column)]) ++column;
+      const int width = (column - first) * cell_;
+      data += "M" + std::to_string(first * cell_) + " " + std::to_string(row * cell_) + "h" +
+              std::to_string(width) + "v" + std::to_string(cell_) + "h-" + std::to_string(width) +
+              "z";
     }
   }
-  keep(spots_, spot);
+  return data;
+}
+
+void SpotMarks::add(Spot spot, const PreviewLayout& layout) {
+  ++count_;
+  if (!overflowed()) {
+    keep(spots_, spot);
+    return;
+  }
+  if (!spots_.empty()) {
+    coverage_ = Coverage(layout, cell_);
+    for (const Spot earlier : spots_) coverage_.mark(earlier);
+    std::vector<Spot>().swap(spots_);
+  }
+  coverage_.mark(spot);
+}
+
+void PreviewRecorder::extendPath(Spot spot) {
+  if (pathOverflowed_) {
+    if (spot == pathEnd_) return;
+    pathCoverage_.markLine(pathEnd_, spot);
+    pathEnd_ = spot;
+    return;
+  }
+  if (!path_.empty() && path_.back() == spot) return;
+  if (path_.size() < pathLimit) {
+    keep(path_, spot);
+    return;
+  }
+  pathCoverage_ = Coverage(layout_, 1);
+  for (std::size_t at = 1; at < path_.size(); ++at) pathCoverage_.markLine(path_[at - 1], path_[at]);
+  pathCoverage_.markLine(path_.back(), spot);
+  pathEnd_ = spot;
+  pathOverflowed_ = true;
+  std::vector<Spot>().swap(path_);
 }
 
 void PreviewRecorder::takeDecision(const Conversion& conversion) {
   if (conversion.bore.boreBlocks <= bores_.count()) return;
-  if (boreLabels_.size() < numberedLimit)
+  bores_.add(pendingSpot_, layout_);
+  if (!bores_.overflowed())
     keep(boreLabels_, "X" + pendingX_ + "Y" + pendingY_);
-  bores_.add(pendingSpot_);
+  else if (!boreLabels_.empty())
+    std::vector<std::string>().swap(boreLabels_);
 }
 
 void PreviewRecorder::record(const Conversion& conversion) {
   takeDecision(conversion);
   const AxisStates& axes = conversion.axes;
   const Spot spot = spotFor(layout_, axes[0].value, axes[1].value);
-  if (path_.empty() || !(path_.back() == spot)) keep(path_, spot);
+  extendPath(spot);
   if (!conversion.bore.passThrough) {
     // This line is copied.
-    heads_.add(spot);
-    if (headLines_.size() < numberedLimit) keep(headLines_, conversion.currentLine);
+    heads_.add(spot, layout_);
+    if (!heads_.overflowed())
+      keep(headLines_, conversion.currentLine);
+    else if (!headLines_.empty())
+      std::vector<std::string>().swap(headLines_);
     return;
   }
   pendingSpot_ = spot;
-  if (boreLabels_.size() < numberedLimit) {
+  if (bores_.count() < static_cast<std::int64_t>(numberedLimit)) {
     pendingX_.assign(axes[0].numberText);
     pendingY_.assign(axes[1].numberText);
   }
@@ -466,6 +567,9 @@ std::string previewSvg(const PreviewRecorder& recorder, const ConversionSettings
          ".head rect { fill: #e8a33d; stroke: #8a5a10; stroke-width: 0.6; }\n"
          ".step circle { fill: none; stroke: #c0392b; stroke-opacity: 0.3; stroke-width: 0.8; }\n"
          ".bore circle { fill: #c0392b; stroke: #fff; stroke-width: 0.6; }\n"
+         ".path-cells { fill: #5b7fa6; fill-opacity: 0.55; }\n"
+         ".head-cells { fill: #e8a33d; }\n"
+         ".bore-cells { fill: #c0392b; }\n"
          ".number text { font-size: 11px; fill: #7b1f16; }\n"
          "</style>\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
@@ -474,8 +578,8 @@ std::string previewSvg(const PreviewRecorder& recorder, const ConversionSettings
   svg << "<clipPath id=\"plot\"><rect x=\"" << layout.plotLeft << "\" y=\"" << layout.plotTop
       << "\" width=\"" << layout.pictureX(layout.maxX) - layout.plotLeft << "\" height=\""
       << layout.pictureY(layout.minY) - layout.plotTop << "\"/></clipPath>\n"
-      << "<g clip-path=\"url(#plot)\">\n";
-  drawPath(svg, recorder.path());
+      << "<g id=\"drawing\" clip-path=\"url(#plot)\">\n";
+  drawPath(svg, recorder);
   drawHeadMarks(svg, recorder);
   drawBoreMarks(svg, recorder);
   svg << "</g>\n</svg>\n";

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "convert/conversion.h"
@@ -76,22 +75,52 @@ struct Spot {
 };
 
 // Up to this many bore points are numbered, each with its circle of the
-// step; beyond it the picture shows only where bore points are.
+// step, and up to this many line ends marked; beyond it the picture shows
+// only where bore points are.
 inline constexpr std::size_t numberedLimit = 2000;
+// Up to this many positions the path is a line through each of them;
+// beyond it, the cells of the picture it crosses.
+inline constexpr std::size_t pathLimit = 50000;
 
-// Spots in the order they came; once `orderedLimit` have come, only those
-// on a whole picture unit not taken yet, so that a program of millions of
-// points stays a picture of at most one dot per unit.
-class SpotMarks {
+// Which cells of a fixed grid over the picture something covers: for more
+// than can be drawn one by one. Memory and output stay bounded by the
+// picture's size however long the source is.
+class Coverage {
  public:
-  void add(Spot spot);
-  const std::vector<Spot>& spots() const { return spots_; }
-  std::int64_t count() const { return count_; }
+  Coverage() = default;
+  Coverage(const PreviewLayout& layout, int cell);
+
+  void mark(Spot spot);
+  void markLine(Spot from, Spot to);
+  // The covered cells, row by row, as rectangles in SVG path data.
+  std::string pathData() const;
 
  private:
-  std::vector<Spot> spots_;
-  std::unordered_set<std::uint64_t> taken_;
+  bool inside(int column, int row) const;
+
+  int cell_ = 1;  // picture units
+  int columns_ = 0;
+  int rows_ = 0;
+  std::vector<bool> cells_;
+};
+
+// Spots in the order they came while there are at most `numberedLimit`;
+// after that only the cells of the picture they fall in.
+class SpotMarks {
+ public:
+  explicit SpotMarks(int cell) : cell_(cell) {}
+
+  void add(Spot spot, const PreviewLayout& layout);
+  std::int64_t count() const { return count_; }
+  bool overflowed() const { return count_ > static_cast<std::int64_t>(numberedLimit); }
+  const std::vector<Spot>& spots() const { return spots_; }  // empty once overflowed
+  const Coverage& coverage() const { return coverage_; }
+
+ private:
+  int cell_;
   std::int64_t count_ = 0;
+  std::vector<Spot> spots_;
+  Coverage coverage_;
 };
 
 // Follows the conversion pass line by line.
@@ -106,23 +135,29 @@ class PreviewRecorder {
 
   const PreviewLayout& layout() const { return layout_; }
   // The positions after each line; one that rounds to the spot of the one
-  // before is dropped.
+  // before is dropped. Empty once the path has overflowed into its coverage.
   const std::vector<Spot>& path() const { return path_; }
+  bool pathOverflowed() const { return pathOverflowed_; }
+  const Coverage& pathCoverage() const { return pathCoverage_; }
   const SpotMarks& headMarks() const { return heads_; }
-  // The copied lines of the first head marks.
+  // The copied lines, while the head marks have not overflowed.
   const std::vector<std::string>& headLines() const { return headLines_; }
   const SpotMarks& boreMarks() const { return bores_; }
-  // The position lines ("X3Y4") of the first bore points.
+  // The position lines ("X3Y4"), while the bore marks have not overflowed.
   const std::vector<std::string>& boreLabels() const { return boreLabels_; }
 
  private:
   void takeDecision(const Conversion& conversion);
+  void extendPath(Spot spot);
 
   PreviewLayout layout_;
   std::vector<Spot> path_;
-  SpotMarks heads_;
+  bool pathOverflowed_ = false;
+  Spot pathEnd_;
+  Coverage pathCoverage_;
+  SpotMarks heads_{3};
   std::vector<std::string> headLines_;
-  SpotMarks bores_;
+  SpotMarks bores_{3};
   std::vector<std::string> boreLabels_;
   // The line before, whose decision shows only in the next line's count.
   Spot pendingSpot_;
