@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/batch_options.h"
 #include "convert/conversion.h"
+#include "convert/preview.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 
@@ -44,6 +46,8 @@ Options:
   -o, --output FILE         write the bore program to FILE (one SOURCE only);
                             '-' writes it to standard output, and the summary
                             line goes to standard error
+      --preview FILE        also draw the path and the bore points as an SVG
+                            picture in FILE (one SOURCE only)
   -q, --quiet               print no summary line
   -h, --help                print this help and exit
   -V, --version             print the version and exit
@@ -165,6 +169,15 @@ class TemporaryFile {
     path_.clear();
   }
 
+  void write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) raisePlatformError();
+      bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+  }
+
   void copyToStandardOutput() {
     std::cout.flush();
     char buffer[16384];
@@ -215,8 +228,14 @@ std::string counted(std::int64_t count, std::string_view what) {
   return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
 }
 
-// Converts one source as the dialogue would with the same entries; false
-// when it failed, which has been reported.
+void stopOnRequest() {
+  if (stopSignal.load(std::memory_order_relaxed) != 0) throw Interrupted{};
+}
+
+// Converts one source as the dialogue would with the same entries, and
+// draws its picture if asked to; false when it failed, which has been
+// reported. The bore program and the picture get into place only once both
+// are complete.
 bool convertOne(const BatchOptions& options, const std::string& source) {
   ConversionSettings settings = options.settings;
   settings.sourceName = source;
@@ -228,9 +247,16 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   fillAxisLetters(conversion.axes);
   TextFileTable files;
   TemporaryFile temporary;
+  TemporaryFile picture;
+  // Only with a picture asked for: it needs a first pass for its extent.
+  std::optional<PreviewRecorder> recorder;
   std::string_view failing = source;  // the file a failure is reported for
   try {
     refuseSameFile(source, toStandardOutput ? "/dev/stdout" : settings.outputName);
+    if (options.previewName) {
+      refuseSameFile(source, *options.previewName);
+      recorder.emplace(layoutFor(measurePlanExtent(files, source, stopOnRequest), settings.step));
+    }
     files.openFile("I", sourceFile, source);
     failing = targetShown;
     if (toStandardOutput)
@@ -239,23 +265,41 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
       temporary.create(patternBeside(settings.outputName), permissionsFor(settings.outputName));
     files.openFile("O", boreFile, temporary.path());
     failing = source;
-    convertLines(conversion, settings, files, [](const Conversion&) {
-      if (stopSignal.load(std::memory_order_relaxed) != 0) throw Interrupted{};
-    });
+    // Two passes of their own, so that the one without a picture pays
+    // nothing for it.
+    if (recorder)
+      convertLines(conversion, settings, files, [&recorder](const Conversion& counted) {
+        stopOnRequest();
+        recorder->record(counted);
+      });
+    else
+      convertLines(conversion, settings, files, [](const Conversion&) { stopOnRequest(); });
     failing = targetShown;
     files.flushOutput();
     files.closeAllFiles();
     temporary.sync();
+    if (recorder) {
+      recorder->finish(conversion);
+      failing = *options.previewName;
+      picture.create(patternBeside(*options.previewName), permissionsFor(*options.previewName));
+      picture.write(previewSvg(*recorder, settings, conversion));
+      picture.sync();
+      failing = targetShown;
+    }
     if (toStandardOutput)
       temporary.copyToStandardOutput();
     else
       temporary.moveTo(settings.outputName);
+    if (recorder) {
+      failing = *options.previewName;
+      picture.moveTo(*options.previewName);
+    }
   } catch (const Failure& failure) {
     files.closeAllFiles();
     // A write that a stop signal broke off is no failure to report.
     if (stopSignal.load() != 0) throw Interrupted{};
     // A write that fails in the middle of the pass is the bore program's.
-    if (failure.code == error::diskFull) failing = targetShown;
+    if (failure.code == error::diskFull && failing == source) failing = targetShown;
     std::cerr << "iso2tlv: " << failing << ": " << reasonFor(failure.code) << '\n';
     return false;
   }

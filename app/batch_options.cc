@@ -2,14 +2,18 @@
 
 #include <string>
 
+#include "convert/conversion.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {
 
 namespace {
 
+// The short name of an option that has none; no argument can hold it.
+constexpr char longOnly = '\0';
+
 struct OptionSpec {
-  char shortName;
+  char shortName;  // also what tells the options apart
   std::string_view longName;
   bool takesValue;
 };
@@ -17,7 +21,7 @@ struct OptionSpec {
 constexpr OptionSpec optionSpecs[] = {
     {'s', "step", true},    {'z', "safety", true}, {'f', "feed", true},
     {'r', "rapid", true},   {'o', "output", true}, {'q', "quiet", false},
-    {'h', "help", false},   {'V', "version", false},
+    {'h', "help", false},   {'V', "version", false}, {longOnly, "preview", true},
 };
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -48,6 +52,13 @@ std::string apply(const OptionSpec& known, std::string_view value, BatchOptions&
       if (value.empty()) return "invalid value '' for --output: empty";
       options.outputName.emplace(value);
       return {};
+    case longOnly:
+      if (value.empty()) return "invalid value '' for --preview: empty";
+      // Standard output is the bore program's when -o - asks for it, and
+      // the summary's otherwise.
+      if (value == "-") return "invalid value '-' for --preview: the picture needs a file name";
+      options.previewName.emplace(value);
+      return {};
     default: break;
   }
   if (const std::string problem = numberProblem(value); !problem.empty())
@@ -65,7 +76,7 @@ std::string apply(const OptionSpec& known, std::string_view value, BatchOptions&
 
 const OptionSpec* shortOption(char name) {
   for (const OptionSpec& known : optionSpecs)
-    if (known.shortName == name) return &known;
+    if (known.shortName == name && name != longOnly) return &known;
   return nullptr;
 }
 
@@ -163,6 +174,12 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
   else if (options.outputName && options.sources.size() > 1)
     line.usageError = "--output takes one source only, " + std::to_string(options.sources.size()) +
                       " given";
+  else if (options.previewName && options.sources.size() > 1)
+    line.usageError = "--preview takes one source only, " +
+                      std::to_string(options.sources.size()) + " given";
+  else if (options.previewName &&
+           *options.previewName == options.outputName.value_or(outputNameFor(options.sources[0])))
+    line.usageError = "--preview names the bore program's own file '" + *options.previewName + "'";
   return line;
 }
 

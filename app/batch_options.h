@@ -15,6 +15,7 @@ struct BatchOptions {
   // output names are filled in per source.
   ConversionSettings settings{"", 0, "5", "100", "1000", ""};
   std::optional<std::string> outputName;  // -o; "-" is standard output
+  std::optional<std::string> previewName;  // --preview: the SVG picture
   bool quiet = false;
   bool help = false;
   bool version = false;

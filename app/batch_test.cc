@@ -83,6 +83,17 @@ TEST(ParseCommandLine, TakesOptionsInTheUsualForms) {
   }
 }
 
+TEST(ParseCommandLine, TakesThePreviewsFileName) {
+  EXPECT_EQ(parseCommandLine({"-s2", "a"}).options.previewName, std::nullopt);
+  for (const std::vector<std::string_view>& arguments :
+       {std::vector<std::string_view>{"-s2", "--preview", "p.svg", "a"},
+        {"--preview=p.svg", "-s2", "-o", "-", "a"}, {"-s2", "a", "--prev", "p.svg"}}) {
+    const CommandLine line = parseCommandLine(arguments);
+    EXPECT_EQ(line.usageError, "") << ::testing::PrintToString(arguments);
+    EXPECT_EQ(line.options.previewName, "p.svg") << ::testing::PrintToString(arguments);
+  }
+}
+
 TEST(ParseCommandLine, HelpAndVersionStopTheParseWhereTheyStand) {
   EXPECT_TRUE(parseCommandLine({"--help"}).options.help);
   EXPECT_TRUE(parseCommandLine({"-qh", "--bogus"}).options.help);
@@ -122,6 +133,15 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
       {{"-s2", "--quiet=yes", "a"}, "option '--quiet' doesn't allow an argument"},
       {{"--s=2", "a"}, "ambiguous option '--s'"},
       {{"-s2", "-o", "x.tlv", "a", "b"}, "--output takes one source only, 2 given"},
+      {{"-s2", "--preview", "p.svg", "a", "b"}, "--preview takes one source only, 2 given"},
+      {{"-s2", "--preview=", "a"}, "invalid value '' for --preview: empty"},
+      {{"-s2", "--preview", "-", "a"},
+       "invalid value '-' for --preview: the picture needs a file name"},
+      {{"-s2", "--preview", "a.tlv", "a.iso"},
+       "--preview names the bore program's own file 'a.tlv'"},
+      {{"-s2", "-o", "x", "--pre=x", "a.iso"}, "--preview names the bore program's own file 'x'"},
+      // Long only: no short form to shadow another option.
+      {{"-s2", std::string_view("-\0", 2), "a"}, std::string("invalid option -- '\0'", 21)},
   };
   for (const BadCommandLine& c : cases)
     EXPECT_EQ(parseCommandLine(c.arguments).usageError, c.usageError)
@@ -314,6 +334,68 @@ TEST_F(BatchTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"}));
 }
 
+// --------------------------------------------------------------- preview
+
+// The bore circles the picture holds.
+int boreCircles(const std::string& svg) {
+  int count = 0;
+  for (std::size_t at = 0; (at = svg.find("<circle class=\"bore\"", at)) != std::string::npos; ++at)
+    ++count;
+  return count;
+}
+
+TEST_F(BatchTest, DrawsThePreviewNextToAnUnchangedBoreProgram) {
+  writeFile(path("PART.iso"), workedExample);
+  const Outcome result = run({"-s2", "--preview", path("PART.svg"), path("PART.iso")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
+  EXPECT_EQ(result.out, path("PART.iso") + " -> " + path("PART.tlv") + ": 7 lines, 2 bore points\n");
+  EXPECT_EQ(result.err, "");
+  const std::string svg = readFile(path("PART.svg"));
+  EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
+  EXPECT_TRUE(svg.ends_with("</svg>\n"));
+  EXPECT_EQ(boreCircles(svg), 2);
+  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv"}));
+  EXPECT_EQ(fs::status(path("PART.svg")).permissions(), fs::perms(0666 & ~currentUmask()));
+}
+
+// The picture fails as the bore program would, and then neither of them
+// gets into place.
+TEST_F(BatchTest, APreviewThatCannotBeWrittenLeavesBothAsTheyWere) {
+  writeFile(path("PART.iso"), workedExample);
+  writeFile(path("SRC.iso"), workedExample);
+  const struct {
+    std::string name;
+    std::string preview;
+    std::string error;
+  } cases[] = {
+      {"missing directory", path("NODIR/PART.svg"), path("NODIR/PART.svg") + ": no such directory"},
+      {"the source", path("PART.iso"), path("PART.iso") + ": output would overwrite the source"},
+  };
+  for (const auto& c : cases) {
+    writeFile(path("PART.tlv"), "old bore program\r\n");
+    const Outcome result = run({"-s2", "--preview", c.preview, path("PART.iso")});
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_EQ(result.err, "iso2tlv: " + c.error + "\n") << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n") << c.name;
+    EXPECT_EQ(readFile(path("PART.iso")), workedExample) << c.name;
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv", "SRC.iso"})) << c.name;
+  }
+
+  // The bore program fits below the limit, the picture does not.
+  writeFile(path("PART.svg"), "old picture");
+  const Outcome full = [&] {
+    FileSizeLimit disk(1024);
+    return run({"-s2", "--preview", path("PART.svg"), path("PART.iso")});
+  }();
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(full.err, "iso2tlv: " + path("PART.svg") + ": disk full or file too large\n");
+  EXPECT_EQ(readFile(path("PART.svg")), "old picture");
+  EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
+  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv", "SRC.iso"}));
+}
+
 class StandardOutputTest : public BatchTest {
  protected:
   void SetUp() override {
@@ -342,6 +424,17 @@ TEST_F(StandardOutputTest, WritesOnlyTheBoreProgramToStandardOutput) {
   EXPECT_EQ(result.out, workedExampleBore);
   EXPECT_EQ(result.err, path("PART.iso") + " -> standard output: 7 lines, 2 bore points\n");
   EXPECT_EQ(namesIn(work()), std::set<std::string>{"PART.iso"});
+  EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+}
+
+TEST_F(StandardOutputTest, ThePreviewGoesToItsFileAndTheBoreProgramAloneToStandardOutput) {
+  writeFile(path("PART.iso"), workedExample);
+  const Outcome result = run({"-s2", "-o", "-", "--preview", path("PART.svg"), path("PART.iso")});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, workedExampleBore);
+  EXPECT_EQ(result.err, path("PART.iso") + " -> standard output: 7 lines, 2 bore points\n");
+  EXPECT_EQ(boreCircles(readFile(path("PART.svg"))), 2);
+  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg"}));
   EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
 }
 
@@ -479,7 +572,7 @@ TEST_F(ProgramTest, HelpNamesEveryOption) {
   const Outcome result = start("--help");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(result.out.starts_with("Usage: iso2tlv [OPTIONS] SOURCE...\n"));
-  for (const char* option : {"--step", "--safety", "--feed", "--rapid", "--output", "--quiet",
+  for (const char* option : {"--step", "--safety", "--feed", "--rapid", "--output", "--preview", "--quiet",
                              "--help", "--version", "Exit status"})
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
 }
