@@ -97,13 +97,20 @@ Screen screenAfter(const Screen& before, int row, int column, const Typed& typed
   }
 
   Screen after = before;
+  const std::size_t entryEnd = first + typed.longest;
   for (int r = 1; r <= bottomScrolledRow; ++r) {
     const int fromRow = r + scrolled;
+    const std::size_t rowStart = static_cast<std::size_t>((fromRow - 1) * Screen::columns);
+    if (fromRow <= bottomScrolledRow &&
+        (rowStart + Screen::columns <= first || rowStart >= entryEnd)) {
+      after.cells[r - 1] = before.cells[fromRow - 1];  // a row the entry never reached
+      continue;
+    }
     for (int c = 1; c <= Screen::columns; ++c) {
       const std::size_t cell = static_cast<std::size_t>((fromRow - 1) * Screen::columns + c - 1);
       if (cell >= first && cell < cursor) {
         after.at(r, c) = Cell{static_cast<std::uint8_t>(typed.line[cell - first]), 7};
-      } else if ((cell >= cursor && cell < first + typed.longest) || fromRow > bottomScrolledRow) {
+      } else if ((cell >= cursor && cell < entryEnd) || fromRow > bottomScrolledRow) {
         after.at(r, c) = blank;
       } else {
         after.at(r, c) = before.at(fromRow, c);
