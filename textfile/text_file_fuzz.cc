@@ -10,7 +10,6 @@
 // edge: filler of CR LF lines, of LF lines, of CR lines, or without any line
 // end.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,32 +95,37 @@ std::string fileFromInput(std::string_view input) {
   return file;
 }
 
-// One file per process, in $TMPDIR (else /dev/shm), written anew for every
-// input and removed when the process ends.
+// One file per process in $TMPDIR (else /dev/shm), written anew for every
+// input. Its name goes at once, so no way out of the process, a crash
+// included, leaves it behind; the reader opens it by its descriptor's name.
 class InputFile {
  public:
   InputFile() {
     const char* directory = std::getenv("TMPDIR");
-    name_ = std::string(directory != nullptr && *directory != '\0' ? directory : "/dev/shm") +
-            "/text_file_fuzz." + std::to_string(getpid());
+    std::string pattern = std::string(directory != nullptr && *directory != '\0' ? directory
+                                                                                : "/dev/shm") +
+                          "/text_file_fuzz.XXXXXX";
+    descriptor_ = mkstemp(pattern.data());
+    FUZZ_EXPECT(descriptor_ >= 0);
+    unlink(pattern.c_str());
+    name_ = "/proc/self/fd/" + std::to_string(descriptor_);
   }
-  ~InputFile() { unlink(name_.c_str()); }
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   void write(std::string_view bytes) {
-    const int descriptor = open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    FUZZ_EXPECT(descriptor >= 0);
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    FUZZ_EXPECT(ftruncate(descriptor_, 0) == 0);
+    for (off_t offset = 0; !bytes.empty();) {
+      const ssize_t written = pwrite(descriptor_, bytes.data(), bytes.size(), offset);
       FUZZ_EXPECT(written > 0);
       bytes.remove_prefix(static_cast<std::size_t>(written));
+      offset += written;
     }
-    close(descriptor);
   }
   const std::string& name() const { return name_; }
 
  private:
+  int descriptor_ = -1;
   std::string name_;
 };
 
