@@ -1,0 +1,78 @@
+// Fuzzes the axis word scanner with arbitrary lines, scanned one after the
+// other as a conversion does. After every line each axis must hold what the
+// scanning rules say: the place of its letter; a number text of at most 9
+// bytes, all of them number characters (codes 43 to 57); and a finite value
+// of at most 10^9 in magnitude, that of its number text, or 0 after a
+// letter without a number. Axes the line does not name keep what they had.
+//
+// Input: the lines, separated by LF; a longer piece is cut into lines of
+// 255 bytes, the longest the line reader returns.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/axis_scanner.h"
+#include "convert/conversion.h"
+#include "textfile/fuzz_expect.h"
+#include "textfile/number.h"
+
+namespace iso2tlv {
+namespace {
+
+constexpr std::size_t longestLine = 255;
+
+bool isNumberCharacter(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  return code >= 43 && code <= 57;
+}
+
+void expectAxisScanned(const AxisState& before, const AxisState& after, std::string_view line) {
+  FUZZ_EXPECT(after.letter == before.letter);
+  const std::size_t letter = line.find(after.letter);
+  if (letter == std::string_view::npos) {
+    FUZZ_EXPECT(after.position == 0);
+    FUZZ_EXPECT(after.numberText == before.numberText);
+    FUZZ_EXPECT(after.value == before.value);
+  } else {
+    FUZZ_EXPECT(after.position == static_cast<int>(letter) + 1);
+    const std::string_view rest = line.substr(letter + 1);
+    std::size_t run = 0;
+    while (run < rest.size() && isNumberCharacter(rest[run])) ++run;
+    if (run == 0) {
+      FUZZ_EXPECT(after.numberText == before.numberText);
+      FUZZ_EXPECT(after.value == 0);
+    } else {
+      FUZZ_EXPECT(after.numberText == rest.substr(0, std::min<std::size_t>(run, 9)));
+      FUZZ_EXPECT(after.value == static_cast<float>(numberFromText(after.numberText)));
+    }
+  }
+
+  FUZZ_EXPECT(after.numberText.size() <= 9);
+  for (const char byte : after.numberText) FUZZ_EXPECT(isNumberCharacter(byte));
+  FUZZ_EXPECT(std::isfinite(after.value));
+  FUZZ_EXPECT(std::fabs(after.value) <= 1e9f);
+}
+
+}  // namespace
+}  // namespace iso2tlv
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace iso2tlv;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  AxisStates axes;
+  fillAxisLetters(axes);
+  for (;;) {
+    const std::size_t end = std::min({input.find('\n'), input.size(), longestLine});
+    const std::string_view line = input.substr(0, end);
+    const AxisStates before = axes;
+    scanLine(axes, line);
+    for (std::size_t i = 0; i < axes.size(); ++i) expectAxisScanned(before[i], axes[i], line);
+    if (end == input.size()) break;
+    input.remove_prefix(input[end] == '\n' ? end + 1 : end);
+  }
+  return 0;
+}
