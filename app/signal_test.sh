@@ -80,8 +80,21 @@ stty -g > stty.after.tmp && mv stty.after.tmp stty.after
 exec sleep 600
 EOF
   t new-session -d -s "$session" -x 80 -y 25 "env LANG=C.UTF-8 bash '$dir/run.sh'"
+  t pipe-pane -t "$session" -o "cat >> '$dir/pane.log'"
   wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
   pid=$(cat "$dir/pid")
+}
+
+# wait_for polls every 0.1 s: too slowly for a pass that may take no more.
+wait_closely() {
+  local session=$1 what=$2
+  shift 2
+  local tries
+  for ((tries = 0; tries < 6000; tries++)); do
+    if "$@"; then return 0; fi
+    sleep 0.005
+  done
+  fail "$session" "timed out waiting for $what"
 }
 
 open_files() { stat -c %N /proc/"$1"/fd/* 2>/dev/null || true; }
@@ -104,7 +117,7 @@ type_entries() { t send-keys -t "$1" LONG.ISO Enter 1 Enter Enter Enter Enter; }
 # Freezes the program once the check passes and insists that it still does.
 freeze_in() {
   local session=$1 check=$2
-  wait_for "$session" "the program in the pass ($check)" "$check" "$session"
+  wait_closely "$session" "the program in the pass ($check)" "$check" "$session"
   kill -STOP "$pid"
   wait_for "$session" "the program to freeze" is_stopped
   "$check" "$session" || fail "$session" "the program left the pass before it froze"
@@ -181,8 +194,7 @@ in_conversion() {
 }
 
 # The program stopped: the terminal's modes as found, the cursor shown, the
-# script's own line on the screen. Then fg, and the whole dialogue is drawn
-# again over that line.
+# script's own line on the screen. Then fg.
 expect_stopped_then_continue() {
   local session=$1 stop=$2 dir="$work/$1"
   wait_for "$session" "the modes recorded at stop $stop" file_exists "$dir/stty.stopped.$stop"
@@ -191,8 +203,22 @@ expect_stopped_then_continue() {
   wait_for "$session" "the shell's line" eval 'screen_of "$session" | grep -q "shell line while stopped"'
   expect_cursor_shown "$session"
   echo >"$dir/go"
-  wait_for "$session" "the screen drawn again" eval \
-    '! screen_of "$session" | grep -q "shell line" && line_is "$session" 4 "$banner_rule"'
+}
+
+# After each stop the whole screen was drawn again: the banner's rule, which
+# only a full drawing sends, follows each of the script's lines in what the
+# terminal was sent. (The screen itself may show the final report by then.)
+expect_drawn_again_after_stops() {
+  local session=$1 stops=$2 sent rest segment stop
+  wait_for "$session" "the terminal's log" eval 'grep -q "!!!" "$work/$session/pane.log"'
+  sent=$(cat "$work/$session/pane.log")
+  rest=$sent
+  for ((stop = 1; stop <= stops; stop++)); do
+    [[ $rest == *"shell line while stopped"* ]] || fail "$session" "stop $stop never reached the screen"
+    rest=${rest#*shell line while stopped}
+    segment=${rest%%shell line while stopped*}
+    [[ $segment == *"${banner_rule# }"* ]] || fail "$session" "the screen was not drawn again after stop $stop"
+  done
 }
 
 # kill -TSTP in the counting pass and the Ctrl-Z key in the conversion
@@ -201,15 +227,15 @@ stopped_and_continued() {
   local session=stop
   start_stoppable "$session"
   type_entries "$session"
-  wait_for "$session" "the counting pass" in_counting_pass "$session"
+  wait_closely "$session" "the counting pass" in_counting_pass "$session"
   kill -TSTP "$pid"
   expect_stopped_then_continue "$session" 1
-  expect_line "$session" 10 "$first_prompt LONG.ISO"
-  wait_for "$session" "the conversion pass" in_conversion_pass "$session"
+  wait_closely "$session" "the conversion pass" in_conversion_pass "$session"
   t send-keys -t "$session" C-z
   expect_stopped_then_continue "$session" 2
   wait_for "$session" "the final report" line_is "$session" 12 "$report_line"
   expect_ended_cleanly "$session"
+  expect_drawn_again_after_stops "$session" 2
   cmp -s "$work/$session/LONG.tlv" "$work/reference.tlv" ||
     fail "$session" "the bore program differs from batch mode's"
   echo "ok: stopped twice and continued, the bore program as batch mode writes it"
@@ -254,7 +280,7 @@ resize_storm() {
   local session=winch signals=0
   start "$session"
   type_entries "$session"
-  wait_for "$session" "the conversion pass" in_conversion_pass "$session"
+  wait_closely "$session" "the conversion pass" in_conversion_pass "$session"
   while kill -WINCH "$pid" 2>/dev/null && [[ ! -e "$work/$session/rc" ]]; do
     signals=$((signals + 1))
     if ((signals % 10 == 0)); then
