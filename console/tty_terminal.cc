@@ -168,6 +168,18 @@ void onStopSignal(int) {
   errno = savedErrno;
 }
 
+// A run that ends while it is in the background (a stopped job sent SIGTERM
+// and SIGCONT by the shell's kill) gives the terminal back all the same,
+// instead of being stopped again by SIGTTOU. Returns the mask to restore.
+sigset_t blockTtyOutputStop() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  return before;
+}
+
 void appendNumber(std::string& out, int n) {
   char digits[12];
   out.append(digits, placeNumber(digits, n));
@@ -192,22 +204,21 @@ bool TtyTerminal::available() { return isatty(STDIN_FILENO) == 1 && isatty(STDOU
 void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   if (open_) return;
   if (tcgetattr(STDIN_FILENO, &saved_) != 0) raiseError(error::platformFailure);
-  termios raw = saved_;
+  raw_ = saved_;
   // ISIG stays on: Ctrl-C then raises SIGINT at any moment, also while no
   // key is being read (during a conversion pass), and the suspend key
   // (Ctrl-Z) raises SIGTSTP, whose handler gives the terminal back first.
   // Ctrl-\ is switched off: it would kill the program without giving the
   // terminal back.
-  raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  raw_.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   // Without NOFLSH the Ctrl-C would also throw away a frame still on its way
   // to the screen; the typeahead goes when the break is acted on.
-  raw.c_lflag |= NOFLSH;
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  raw.c_cc[VINTR] = 3;  // Ctrl-C, whatever the user's stty says
-  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  raw_ = raw;
+  raw_.c_lflag |= NOFLSH;
+  raw_.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw_.c_cc[VINTR] = 3;  // Ctrl-C, whatever the user's stty says
+  raw_.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) raiseError(error::platformFailure);
   // The handlers come first: a Ctrl-C or SIGTERM that arrived between the
   // switch to raw mode and their installation would kill the program with
@@ -256,15 +267,9 @@ void TtyTerminal::close() {
   frame_ += kShowCursor;
   // A stop from here on gives the terminal back and leaves it so.
   signalLink.rawModes.store(nullptr);
+  const sigset_t before = blockTtyOutputStop();
   send();
-  // Keys typed into the converter are not handed on to the shell. Continued
-  // in the background after a stop, the run still ends with the modes as
-  // found, rather than stopped again by SIGTTOU.
-  sigset_t ttou;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &ttou, &before);
+  // Keys typed into the converter are not handed on to the shell.
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   restoreSignalHandlers();
@@ -495,7 +500,10 @@ Key TtyTerminal::readKey() {
 }
 
 void TtyTerminal::discardTypeahead() {
+  // Only a break that ends the run discards keys.
+  const sigset_t before = blockTtyOutputStop();
   tcflush(STDIN_FILENO, TCIFLUSH);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   inputLength_ = inputTaken_ = 0;
   decoder_.reset();
 }

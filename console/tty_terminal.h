@@ -19,8 +19,9 @@ namespace iso2tlv {
 // 866 glyph in the locale's character set; keys read raw, one at a time,
 // without echo. Ctrl-C is the break key (and SIGTERM and SIGHUP end the run
 // the same way); Ctrl-Z stops the program with the terminal given back, and
-// fg draws the whole screen again. Plain ANSI sequences only (cursor position, colours, cursor
-// shown and hidden, erase): every terminal in use knows them, so no terminfo.
+// fg draws the whole screen again. Plain ANSI sequences only (cursor
+// position, colours, cursor shown and hidden, erase): every terminal in use
+// knows them, so no terminfo.
 //
 // Only one may be open at a time: the signal handlers reach it through the
 // process's one signal link.
@@ -63,8 +64,8 @@ class TtyTerminal : public Terminal {
   GlyphTable glyphs_;
   bool open_ = false;
   std::atomic<bool>* breakRequest_ = nullptr;
-  termios saved_{};
-  termios raw_{};
+  termios saved_{};  // the modes found, given back at close and at a stop
+  termios raw_{};    // the program's own, taken again after a stop
   struct sigaction savedActions_[5] = {};
   int wakePipe_[2] = {-1, -1};
 
