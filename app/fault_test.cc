@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -56,6 +57,8 @@ struct FaultCase {
   rlim_t sizeLimit = 0;
   // Run as a user without root's right to write anywhere.
   bool unprivileged = false;
+  // Done once the conversion pass has drawn its first progress bar.
+  void (*duringConversion)() = nullptr;
 };
 
 // Failure messages name the case rather than dump its bytes.
@@ -156,6 +159,25 @@ const FaultCase faultCases[] = {
      },
      .expectedOutput = nothingWritten,
      .unprivileged = true},
+    // Lines added to the source after it was counted run the bar past
+    // 100 %: at 105 %, before that line's output is decided.
+    {.name = "SourceGrowsWhileConverted",
+     .sourceName = "BIG.ISO",
+     // The source as it is in the end: the lines appended are the test's.
+     .prepare =
+         [] {
+           writeFile("BIG.ISO", boreSource(bigSourceLines));
+           return std::optional<std::string>(boreSource(2 * bigSourceLines));
+         },
+     .expectedOutput = [](const std::optional<std::string>&) -> std::optional<std::string> {
+       return boreOutput(bigSourceLines * 105 / 100 - 1, false);
+     },
+     .progress = Progress::complete,
+     .duringConversion =
+         [] {
+           std::ofstream("BIG.ISO", std::ios::binary | std::ios::app)
+               << boreSource(2 * bigSourceLines).substr(boreSource(bigSourceLines).size());
+         }},
     // No failures: each is a valid source, read by the usual rules.
     {.name = "EmptySource",
      .sourceName = "SOURCE.ISO",
@@ -225,7 +247,12 @@ class FaultTest : public DialogueTest, public ::testing::WithParamInterface<Faul
     if (fault.sizeLimit != 0) limit.emplace(fault.sizeLimit);
     int waitsAtFirstEntry = 0;
     bool waiting = false;
+    bool converting = false;
     terminal_.onPresent = [&](const Screen& shown) {
+      if (!converting && fault.duringConversion != nullptr && terminal_.row(21) != blankRow) {
+        converting = true;
+        fault.duringConversion();
+      }
       const bool now = shown.cursorVisible && shown.cursorRow == 10 && shown.cursorColumn == 49;
       if (now && !waiting && ++waitsAtFirstEntry == 2) {
         copyScreen(terminal_, seen.atRestart);
@@ -292,7 +319,7 @@ TEST_P(FaultTest, IsReportedLosesNothingAndTheDialogueGoesOn) {
   ASSERT_TRUE(seen.endedNormally);
   EXPECT_EQ(seen.exitCode, 0);
   if (source) {
-    EXPECT_EQ(readFile(fault.sourceName), source) << "the source changed";
+    EXPECT_TRUE(readFile(fault.sourceName) == source) << "the source changed";
   }
   const std::optional<std::string> expected = fault.expectedOutput(source);
   const std::optional<std::string> written = readFile(outputName);
