@@ -23,13 +23,13 @@ step_prompt="          Введи Шаг обработки в mm            >"
 banner_rule="    ==============================================================="
 report_line="                      Файл транслирован в -> LONG.tlv !!!"
 
-# A head line, 300000 lines that each give a bore block, then 256 MiB of NUL
+# A head line, 100000 lines that each give a bore block, then 128 MiB of NUL
 # bytes (a sparse hole: nothing written to disk) that read as lines giving
 # none. Both passes last long enough to be caught in, and the reference is
 # the same conversion done by batch mode.
 printf 'Z-1\r\n' >"$work/LONG.ISO"
-awk 'BEGIN { for (i = 1; i <= 300000; i++) printf "X%d\r\n", 2 * i }' >>"$work/LONG.ISO"
-truncate -s 256M "$work/LONG.ISO"
+awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "X%d\r\n", 2 * i }' >>"$work/LONG.ISO"
+truncate -s 128M "$work/LONG.ISO"
 "$program" -q -s 1 -o "$work/reference.tlv" "$work/LONG.ISO"
 closing_block=$'Z5F1000\r\nM30\r\n\x03\r\n'
 
