@@ -3,7 +3,7 @@
 # a conversion of the worked example (the bore program compared byte for
 # byte), then a missing source file (the report on the screen) and Ctrl-C
 # (exit code 0, the terminal's modes given back); and the refusal to start
-# without a terminal.
+# without a terminal. Signals during the passes: signal_test.sh.
 #
 # Usage: e2e_test.sh path/to/iso2tlv
 set -euo pipefail
@@ -69,31 +69,6 @@ missing_then_break() {
   echo "ok: missing file reported, Ctrl-C ends the program"
 }
 
-# Ctrl-C in the middle of a long conversion: the program ends at the next
-# drawing of the progress bar, the bore program holds whole blocks only and
-# no closing block, and the terminal is given back.
-break_during_conversion() {
-  local session=longpass
-  mkdir -p "$work/$session"
-  awk 'BEGIN { printf "Z-1\r\n"; for (i = 0; i < 2000000; i++) printf "X%d\r\n", 2 * i }' \
-    >"$work/$session/LONG.ISO"
-  start "$session"
-  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
-  t send-keys -t "$session" LONG.ISO Enter 1 Enter Enter Enter Enter
-  wait_for "$session" "the progress bar" eval 'line_of "$session" 21 | grep -q "░"'
-  t send-keys -t "$session" C-c
-  expect_clean_end "$session"
-  local bore="$work/$session/LONG.tlv" lines
-  lines=$(wc -l <"$bore")
-  # The copied Z-1 line, then blocks of three lines.
-  (((lines - 1) % 3 == 0 && lines < 6000001)) ||
-    fail "$session" "the bore program holds $lines lines: a block cut short, or complete"
-  [[ "$(tail -c 2 "$bore" | od -An -tx1 | tr -d ' ')" == 0d0a ]] ||
-    fail "$session" "the bore program does not end with a whole line"
-  ! grep -q $'^\x03\r$' "$bore" || fail "$session" "a closing block was written"
-  echo "ok: Ctrl-C during the conversion, after $(((lines - 1) / 3)) bore blocks"
-}
-
 # Without a terminal there is no dialogue: one line on standard error, exit 2.
 no_terminal() {
   local rc=0
@@ -106,6 +81,5 @@ no_terminal() {
 
 convert
 missing_then_break
-break_during_conversion
 no_terminal
-echo "4 passed, 0 failed"
+echo "3 passed, 0 failed"

@@ -162,7 +162,9 @@ void Console::checkBreak() {
 }
 
 void Console::show() {
-  if (!stale_) return;
+  // A conversion writes the same progress row again and again; a display
+  // that lost its contents meanwhile is drawn again at the next of them.
+  if (!stale_ && !terminal_.repaintDue()) return;
   stale_ = false;
   terminal_.present(screen_);
 }

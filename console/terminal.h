@@ -34,6 +34,10 @@ class Terminal {
   virtual Key readKey() = 0;
   // Drops every key typed ahead and not yet read.
   virtual void discardTypeahead() = 0;
+  // True when the display must be drawn again whole though the screen did
+  // not change (it was resized, or given back while the program was
+  // stopped): the next present does it.
+  virtual bool repaintDue() { return false; }
 };
 
 }  // namespace iso2tlv

@@ -22,15 +22,25 @@ namespace {
 struct SignalLink {
   std::atomic<std::atomic<bool>*> breakRequest{nullptr};
   std::atomic<int> wakeFd{-1};  // write end of the self-pipe that wakes readKey
+  // Set by a SIGWINCH, and after a stop: the whole screen is drawn again.
   std::atomic<bool> resized{false};
+  // For a stop: the modes the terminal was found in, and the raw ones to
+  // take again on continuing (nullptr once the terminal is being closed).
+  std::atomic<const termios*> foundModes{nullptr};
+  std::atomic<const termios*> rawModes{nullptr};
+  // Where the shell is to go on while the program is stopped: the cursor's
+  // cell as row * 256 + column, or 0 behind the "too small" message.
+  std::atomic<int> handBackCell{0};
 };
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free &&
+                  std::atomic<const termios*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handlers need lock-free atomics");
 SignalLink signalLink;
 
 // Ctrl-C arrives as SIGINT; SIGTERM and SIGHUP end the run the same way.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+// Ctrl-Z (SIGTSTP) gives the terminal back while the program is stopped.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
 
 // How long the rest of an escape sequence may take after its ESC before the
 // ESC counts as the Esc key: far longer than a terminal needs to send one
@@ -58,14 +68,121 @@ void onResizeSignal(int) {
   errno = savedErrno;
 }
 
-void appendNumber(std::string& out, int n) {
+void onStopSignal(int);
+
+void installStopHandler() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = onStopSignal;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// The digits of n at to, for a handler that may not touch the heap.
+char* placeNumber(char* to, int n) {
   char digits[12];
   int length = 0;
   do {
     digits[length++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (length > 0) out += digits[--length];
+  while (length > 0) *to++ = digits[--length];
+  return to;
+}
+
+// What close does, from a handler: colours reset, the shell's line below
+// the cursor's, the cursor shown, the modes as found. Keys typed for the
+// converter are not handed to the shell.
+void handBackTerminal() {
+  char bytes[48];
+  char* end = bytes;
+  const auto put = [&end](std::string_view text) {
+    for (const char c : text) *end++ = c;
+  };
+  put("\x1b[0m");
+  const int cell = signalLink.handBackCell.load();
+  if (cell != 0) {
+    put("\x1b[");
+    end = placeNumber(end, cell / 256);
+    *end++ = ';';
+    end = placeNumber(end, cell % 256);
+    *end++ = 'H';
+  }
+  if (cell % 256 != 1) put("\r\n");
+  put("\x1b[?25h");
+  for (const char* from = bytes; from < end;) {
+    const ssize_t written = ::write(STDOUT_FILENO, from, static_cast<std::size_t>(end - from));
+    if (written > 0) {
+      from += written;
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if (const termios* found = signalLink.foundModes.load())
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, found);
+}
+
+// Stops the process the way SIGTSTP's default does, and returns once it
+// has been continued.
+void stopUntilContinued() {
+  struct sigaction byDefault {};
+  sigemptyset(&byDefault.sa_mask);
+  byDefault.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &byDefault, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &stop, &before);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  installStopHandler();
+}
+
+bool breakPending() {
+  const std::atomic<bool>* request = signalLink.breakRequest.load();
+  return request == nullptr || request->load();
+}
+
+// Ctrl-Z: the terminal is given back, then the process stops. Continued in
+// the foreground (fg), it takes raw mode again and has the whole screen
+// drawn anew, whatever the shell printed meanwhile; continued in the
+// background (bg) it stops again at once, as it cannot run without its
+// terminal. A break that came meanwhile ends the run with the terminal left
+// as found.
+void onStopSignal(int) {
+  const int savedErrno = errno;
+  handBackTerminal();
+  for (;;) {
+    stopUntilContinued();
+    const termios* raw = signalLink.rawModes.load();
+    if (raw == nullptr || breakPending()) break;
+    if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+      tcsetattr(STDIN_FILENO, TCSADRAIN, raw);
+      signalLink.resized.store(true);
+      break;
+    }
+  }
+  wakeReader();
+  errno = savedErrno;
+}
+
+// A run that ends while it is in the background (a stopped job sent SIGTERM
+// and SIGCONT by the shell's kill) gives the terminal back all the same,
+// instead of being stopped again by SIGTTOU. Returns the mask to restore.
+sigset_t blockTtyOutputStop() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  return before;
+}
+
+void appendNumber(std::string& out, int n) {
+  char digits[12];
+  out.append(digits, placeNumber(digits, n));
 }
 
 constexpr std::string_view kResetAttributes = "\x1b[0m";
@@ -87,21 +204,21 @@ bool TtyTerminal::available() { return isatty(STDIN_FILENO) == 1 && isatty(STDOU
 void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   if (open_) return;
   if (tcgetattr(STDIN_FILENO, &saved_) != 0) raiseError(error::platformFailure);
-  termios raw = saved_;
+  raw_ = saved_;
   // ISIG stays on: Ctrl-C then raises SIGINT at any moment, also while no
-  // key is being read (during a conversion pass). The other signal keys are
-  // switched off: Ctrl-Z would stop the program with the terminal still raw,
-  // and Ctrl-\ would kill it without giving the terminal back.
-  raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  // key is being read (during a conversion pass), and the suspend key
+  // (Ctrl-Z) raises SIGTSTP, whose handler gives the terminal back first.
+  // Ctrl-\ is switched off: it would kill the program without giving the
+  // terminal back.
+  raw_.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   // Without NOFLSH the Ctrl-C would also throw away a frame still on its way
   // to the screen; the typeahead goes when the break is acted on.
-  raw.c_lflag |= NOFLSH;
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  raw.c_cc[VINTR] = 3;  // Ctrl-C, whatever the user's stty says
-  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  raw_.c_lflag |= NOFLSH;
+  raw_.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw_.c_cc[VINTR] = 3;  // Ctrl-C, whatever the user's stty says
+  raw_.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) raiseError(error::platformFailure);
   // The handlers come first: a Ctrl-C or SIGTERM that arrived between the
   // switch to raw mode and their installation would kill the program with
@@ -109,7 +226,7 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   breakRequest_ = &breakRequest;
   installSignalHandlers();
   // Keys typed while the program starts stay for the first entry.
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_) != 0) {
     restoreSignalHandlers();
     breakRequest_ = nullptr;
     ::close(wakePipe_[0]);
@@ -148,9 +265,13 @@ void TtyTerminal::close() {
     frame_ += "\r\n";  // the cursor still stands behind the size message
   }
   frame_ += kShowCursor;
+  // A stop from here on gives the terminal back and leaves it so.
+  signalLink.rawModes.store(nullptr);
+  const sigset_t before = blockTtyOutputStop();
   send();
   // Keys typed into the converter are not handed on to the shell.
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   restoreSignalHandlers();
   ::close(wakePipe_[0]);
   ::close(wakePipe_[1]);
@@ -161,12 +282,21 @@ void TtyTerminal::installSignalHandlers() {
   signalLink.resized.store(false);
   signalLink.wakeFd.store(wakePipe_[1]);
   signalLink.breakRequest.store(breakRequest_);
+  signalLink.foundModes.store(&saved_);
+  signalLink.rawModes.store(&raw_);
+  signalLink.handBackCell.store(0);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a signal must end a wait at once
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    action.sa_handler = kSignals[i] == SIGWINCH ? onResizeSignal : onBreakSignal;
+    action.sa_handler = kSignals[i] == SIGWINCH  ? onResizeSignal
+                        : kSignals[i] == SIGTSTP ? onStopSignal
+                                                 : onBreakSignal;
     sigaction(kSignals[i], &action, &savedActions_[i]);
+    // A shell without job control starts its programs with SIGTSTP ignored:
+    // Ctrl-Z then stops nothing, as in any other program.
+    if (kSignals[i] == SIGTSTP && savedActions_[i].sa_handler == SIG_IGN)
+      sigaction(SIGTSTP, &savedActions_[i], nullptr);
   }
 }
 
@@ -176,6 +306,8 @@ void TtyTerminal::restoreSignalHandlers() {
   }
   signalLink.breakRequest.store(nullptr);
   signalLink.wakeFd.store(-1);
+  signalLink.rawModes.store(nullptr);
+  signalLink.foundModes.store(nullptr);
 }
 
 void TtyTerminal::takeNewSize() {
@@ -298,8 +430,11 @@ void TtyTerminal::appendMove(int row, int column) {
   frame_ += 'H';
 }
 
+bool TtyTerminal::repaintDue() { return signalLink.resized.load(std::memory_order_relaxed); }
+
 // One write for the whole frame, so the terminal never shows half of it.
 void TtyTerminal::send() {
+  signalLink.handBackCell.store(fits_ ? shown_.cursorRow * 256 + shown_.cursorColumn : 0);
   std::size_t done = 0;
   while (done < frame_.size()) {
     const ssize_t written = ::write(STDOUT_FILENO, frame_.data() + done, frame_.size() - done);
@@ -365,7 +500,10 @@ Key TtyTerminal::readKey() {
 }
 
 void TtyTerminal::discardTypeahead() {
+  // Only a break that ends the run discards keys.
+  const sigset_t before = blockTtyOutputStop();
   tcflush(STDIN_FILENO, TCIFLUSH);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   inputLength_ = inputTaken_ = 0;
   decoder_.reset();
 }

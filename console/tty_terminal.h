@@ -18,8 +18,10 @@ namespace iso2tlv {
 // left 80 by 25 cells, light grey on black, each byte drawn as its code page
 // 866 glyph in the locale's character set; keys read raw, one at a time,
 // without echo. Ctrl-C is the break key (and SIGTERM and SIGHUP end the run
-// the same way). Plain ANSI sequences only (cursor position, colours, cursor
-// shown and hidden, erase): every terminal in use knows them, so no terminfo.
+// the same way); Ctrl-Z stops the program with the terminal given back, and
+// fg draws the whole screen again. Plain ANSI sequences only (cursor
+// position, colours, cursor shown and hidden, erase): every terminal in use
+// knows them, so no terminfo.
 //
 // Only one may be open at a time: the signal handlers reach it through the
 // process's one signal link.
@@ -41,6 +43,7 @@ class TtyTerminal : public Terminal {
   void present(Screen& screen) override;
   Key readKey() override;
   void discardTypeahead() override;
+  bool repaintDue() override;
 
  private:
   void installSignalHandlers();
@@ -61,8 +64,9 @@ class TtyTerminal : public Terminal {
   GlyphTable glyphs_;
   bool open_ = false;
   std::atomic<bool>* breakRequest_ = nullptr;
-  termios saved_{};
-  struct sigaction savedActions_[4] = {};
+  termios saved_{};  // the modes found, given back at close and at a stop
+  termios raw_{};    // the program's own, taken again after a stop
+  struct sigaction savedActions_[5] = {};
   int wakePipe_[2] = {-1, -1};
 
   // What the terminal shows, or would show if it were big enough: the screen

@@ -1,0 +1,311 @@
+#!/usr/bin/env bash
+# Signals on a real 80x25 terminal under tmux. SIGINT (the Ctrl-C key),
+# SIGTERM and SIGHUP at a prompt, in the line counting pass and in the
+# conversion pass end the program with exit code 0, the bore program whole
+# blocks only, the terminal's modes as before and the cursor shown. Ctrl-Z
+# and kill -TSTP give the terminal back while the program is stopped, and fg
+# draws the dialogue again and lets it go on. A storm of SIGWINCH and
+# resizes during a conversion changes nothing in the bore program.
+#
+# Each signal is sent at a known moment: the program is found in the pass
+# by its open files, frozen with SIGSTOP, checked to be still there, sent
+# the signal, and let go once the signal is seen pending.
+#
+# Usage: signal_test.sh path/to/iso2tlv
+set -euo pipefail
+
+program=$(realpath "$1")
+source "$(dirname "$0")/../console/tmux_harness.sh"
+
+# Capture-pane drops the blanks at the end of a line.
+first_prompt="          Введи Имя ввод-файла (*.*)          >"
+step_prompt="          Введи Шаг обработки в mm            >"
+banner_rule="    ==============================================================="
+report_line="                      Файл транслирован в -> LONG.tlv !!!"
+
+# A head line, 100000 lines that each give a bore block, then 128 MiB of NUL
+# bytes (a sparse hole: nothing written to disk) that read as lines giving
+# none. Both passes last long enough to be caught in, and the reference is
+# the same conversion done by batch mode.
+printf 'Z-1\r\n' >"$work/LONG.ISO"
+awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "X%d\r\n", 2 * i }' >>"$work/LONG.ISO"
+truncate -s 128M "$work/LONG.ISO"
+"$program" -q -s 1 -o "$work/reference.tlv" "$work/LONG.ISO"
+closing_block=$'Z5F1000\r\nM30\r\n\x03\r\n'
+
+# Starts the program in its own 80x25 session in work/<session>, from a
+# script that records the terminal's modes before and after, the program's
+# process id and its exit code. The script stays out of the way of the
+# SIGSTOP that freezes the program: it waits without job control.
+start() {
+  start_with "$1" "bash -c 'echo \$\$ > pid; exec \"\$0\"' '$program'"
+}
+
+# The same with job control (set -m): the program runs in a process group
+# of its own, so that a stop really stops it, and the script plays the
+# shell for up to three stops: it records the modes the stopped program
+# left (stty.stopped.N), prints a line of its own over the screen, and
+# continues the program with fg once the test writes to the fifo "go". (No
+# loop: bash breaks out of loops when a job stops.)
+start_stoppable() {
+  start_with "$1" "set -m
+bash -c 'echo \$\$ > pid; exec \"\$0\"' '$program'
+rc=\$?
+stops=0
+stopped() {
+  stops=\$((stops + 1))
+  stty -g > stty.stopped.tmp && mv stty.stopped.tmp stty.stopped.\$stops
+  echo 'shell line while stopped'
+  read -r < go
+  fg > /dev/null
+  rc=\$?
+}
+if ((rc == 148)); then stopped; fi
+if ((rc == 148)); then stopped; fi
+if ((rc == 148)); then stopped; fi
+(exit \$rc)"
+}
+
+start_with() {
+  local session=$1 run=$2 dir="$work/$1"
+  mkdir -p "$dir"
+  ln -s ../LONG.ISO "$dir/LONG.ISO"
+  mkfifo "$dir/go"
+  cat >"$dir/run.sh" <<EOF
+cd '$dir'
+stty -g > stty.before
+$run
+echo \$? > rc.tmp && mv rc.tmp rc
+stty -g > stty.after.tmp && mv stty.after.tmp stty.after
+exec sleep 600
+EOF
+  t new-session -d -s "$session" -x 80 -y 25 "env LANG=C.UTF-8 bash '$dir/run.sh'"
+  t pipe-pane -t "$session" -o "cat >> '$dir/pane.log'"
+  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  pid=$(cat "$dir/pid")
+}
+
+# wait_for polls every 0.1 s: too slowly for a pass that may take no more.
+wait_closely() {
+  local session=$1 what=$2
+  shift 2
+  local tries
+  for ((tries = 0; tries < 6000; tries++)); do
+    if "$@"; then return 0; fi
+    sleep 0.005
+  done
+  fail "$session" "timed out waiting for $what"
+}
+
+open_files() { stat -c %N /proc/"$1"/fd/* 2>/dev/null || true; }
+# Source open, bore program not yet created.
+in_counting_pass() {
+  [[ ! -e "$work/$1/LONG.tlv" ]] && open_files "$pid" | grep -q "LONG.ISO'$"
+}
+# Bore program created and written to.
+in_conversion_pass() { [[ -s "$work/$1/LONG.tlv" ]]; }
+state_of() { sed -n 's/^State:\t\(.\).*/\1/p' /proc/"$1"/status; }
+is_stopped() { [[ "$(state_of "$pid")" == T ]]; }
+is_pending() {
+  local mask
+  mask=$(sed -n 's/^ShdPnd:\t//p' /proc/"$pid"/status)
+  (((16#$mask >> ($(kill -l "$1") - 1)) & 1))
+}
+
+type_entries() { t send-keys -t "$1" LONG.ISO Enter 1 Enter Enter Enter Enter; }
+
+# Freezes the program once the check passes and insists that it still does.
+freeze_in() {
+  local session=$1 check=$2
+  wait_closely "$session" "the program in the pass ($check)" "$check" "$session"
+  kill -STOP "$pid"
+  wait_for "$session" "the program to freeze" is_stopped
+  "$check" "$session" || fail "$session" "the program left the pass before it froze"
+}
+
+# The signal, while the program is frozen; it is let go once the signal is
+# pending. SIGINT comes from the Ctrl-C key, as the operator sends it.
+send_frozen() {
+  local session=$1 signal=$2
+  if [[ $signal == INT ]]; then t send-keys -t "$session" C-c; else kill -"$signal" "$pid"; fi
+  wait_for "$session" "SIG$signal to be pending" is_pending "$signal"
+  kill -CONT "$pid"
+}
+
+expect_ended_cleanly() {
+  expect_clean_end "$1"
+  expect_cursor_shown "$1"
+}
+
+expect_cursor_shown() {
+  [[ "$(cursor_of "$1")" == *,1 ]] || fail "$1" "the cursor is hidden"
+}
+
+# The bore program a stop left: a part of the reference, whole blocks only
+# (the copied head line, then three lines a block), no closing block.
+expect_whole_blocks() {
+  local session=$1 bore="$work/$1/LONG.tlv" size lines
+  size=$(stat -c %s "$bore")
+  ((size > 0)) || fail "$session" "the bore program is empty"
+  cmp -s -n "$size" "$bore" "$work/reference.tlv" ||
+    fail "$session" "the bore program differs from the reference"
+  ((size <= $(stat -c %s "$work/reference.tlv") - ${#closing_block})) ||
+    fail "$session" "the bore program holds the closing block"
+  lines=$(wc -l <"$bore")
+  (((lines - 1) % 3 == 0)) || fail "$session" "the bore program holds $lines lines: a block cut short"
+  [[ "$(tail -c 2 "$bore" | od -An -tx1 | tr -d ' ')" == 0d0a ]] ||
+    fail "$session" "the bore program does not end with a whole line"
+}
+
+at_prompt() {
+  local signal=$1 session=prompt$1
+  start "$session"
+  t send-keys -t "$session" LONG.ISO Enter 1 Enter
+  wait_for "$session" "the safety height prompt" cursor_is "$session" "48,11,1"
+  if [[ $signal == INT ]]; then t send-keys -t "$session" C-c; else kill -"$signal" "$pid"; fi
+  expect_ended_cleanly "$session"
+  [[ ! -e "$work/$session/LONG.tlv" ]] || fail "$session" "a bore program was created"
+  echo "ok: SIG$signal at a prompt"
+}
+
+# Acted on at the first drawing of the conversion pass: the bore program
+# exists and is empty.
+in_counting() {
+  local signal=$1 session=count$1
+  start "$session"
+  type_entries "$session"
+  freeze_in "$session" in_counting_pass
+  send_frozen "$session" "$signal"
+  expect_ended_cleanly "$session"
+  [[ -e "$work/$session/LONG.tlv" && ! -s "$work/$session/LONG.tlv" ]] ||
+    fail "$session" "the bore program is missing or not empty"
+  echo "ok: SIG$signal in the counting pass"
+}
+
+in_conversion() {
+  local signal=$1 session=convert$1
+  start "$session"
+  type_entries "$session"
+  freeze_in "$session" in_conversion_pass
+  send_frozen "$session" "$signal"
+  expect_ended_cleanly "$session"
+  expect_whole_blocks "$session"
+  echo "ok: SIG$signal in the conversion pass, $(stat -c %s "$work/$session/LONG.tlv") bytes kept"
+}
+
+# The program stopped: the terminal's modes as found, the cursor shown, the
+# script's own line on the screen. Then fg.
+expect_stopped_then_continue() {
+  local session=$1 stop=$2 dir="$work/$1"
+  wait_for "$session" "the modes recorded at stop $stop" file_exists "$dir/stty.stopped.$stop"
+  cmp -s "$dir/stty.before" "$dir/stty.stopped.$stop" ||
+    fail "$session" "stopped with the modes $(cat "$dir/stty.stopped.$stop"), not as found"
+  wait_for "$session" "the shell's line" eval 'screen_of "$session" | grep -q "shell line while stopped"'
+  expect_cursor_shown "$session"
+  echo >"$dir/go"
+}
+
+# After each stop the whole screen was drawn again: the banner's rule, which
+# only a full drawing sends, follows each of the script's lines in what the
+# terminal was sent. (The screen itself may show the final report by then.)
+expect_drawn_again_after_stops() {
+  local session=$1 stops=$2 sent rest segment stop
+  wait_for "$session" "the terminal's log" eval 'grep -q "!!!" "$work/$session/pane.log"'
+  sent=$(cat "$work/$session/pane.log")
+  rest=$sent
+  for ((stop = 1; stop <= stops; stop++)); do
+    [[ $rest == *"shell line while stopped"* ]] || fail "$session" "stop $stop never reached the screen"
+    rest=${rest#*shell line while stopped}
+    segment=${rest%%shell line while stopped*}
+    [[ $segment == *"${banner_rule# }"* ]] || fail "$session" "the screen was not drawn again after stop $stop"
+  done
+}
+
+# kill -TSTP in the counting pass and the Ctrl-Z key in the conversion
+# pass, each continued with fg: the conversion ends as an undisturbed one.
+stopped_and_continued() {
+  local session=stop
+  start_stoppable "$session"
+  type_entries "$session"
+  wait_closely "$session" "the counting pass" in_counting_pass "$session"
+  kill -TSTP "$pid"
+  expect_stopped_then_continue "$session" 1
+  wait_closely "$session" "the conversion pass" in_conversion_pass "$session"
+  t send-keys -t "$session" C-z
+  expect_stopped_then_continue "$session" 2
+  wait_for "$session" "the final report" line_is "$session" 12 "$report_line"
+  expect_ended_cleanly "$session"
+  expect_drawn_again_after_stops "$session" 2
+  cmp -s "$work/$session/LONG.tlv" "$work/reference.tlv" ||
+    fail "$session" "the bore program differs from batch mode's"
+  echo "ok: stopped twice and continued, the bore program as batch mode writes it"
+}
+
+# An interactive shell: Ctrl-Z at a prompt gives the shell's prompt, fg
+# draws the dialogue again, and the typing goes on.
+ctrl_z_in_shell() {
+  local session=shell dir="$work/shell"
+  mkdir -p "$dir"
+  printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n' >"$dir/PART.ISO"
+  printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nZ5F1000\r\nX3Y4\r\nZ-2F100\r\nZ5F1000\r\nX6Y4\r\nZ-2F100\r\nZ5F1000\r\nM30\r\n\003\r\n' \
+    >"$dir/expected.tlv"
+  t new-session -d -s "$session" -x 80 -y 25 -c "$dir" \
+    "env LANG=C.UTF-8 PS1='shell\$ ' bash --norc --noprofile -i"
+  wait_for "$session" "the shell" eval 'screen_of "$session" | grep -q "^shell\\$"'
+  t send-keys -t "$session" "stty -g > stty.before; clear" Enter
+  t send-keys -t "$session" "'$program'" Enter
+  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  t send-keys -t "$session" PART.ISO Enter
+  wait_for "$session" "the step prompt" cursor_is "$session" "48,10,1"
+  t send-keys -t "$session" C-z
+  wait_for "$session" "the shell's prompt" eval \
+    'screen_of "$session" | grep -q Stopped && screen_of "$session" | grep -q "^shell\\$\$"'
+  expect_cursor_shown "$session"
+  t send-keys -t "$session" "fg" Enter
+  wait_for "$session" "the dialogue drawn again" eval \
+    '! screen_of "$session" | grep -q "Stopped" && line_is "$session" 10 "$first_prompt PART.ISO"'
+  expect_line "$session" 11 "$step_prompt"
+  t send-keys -t "$session" 2 Enter Enter Enter Enter
+  wait_for "$session" "the final report" line_is "$session" 12 \
+    "                      Файл транслирован в -> PART.tlv !!!"
+  t send-keys -t "$session" "echo \$? > rc; stty -g > stty.after" Enter
+  expect_ended_cleanly "$session"
+  cmp -s "$dir/expected.tlv" "$dir/PART.tlv" || fail "$session" "the bore program differs"
+  echo "ok: Ctrl-Z at a prompt in a shell, fg, and the dialogue goes on"
+}
+
+# SIGWINCH sent again and again, and the window resized between 80x25 and
+# 100x30, while the source is converted.
+resize_storm() {
+  local session=winch signals=0
+  start "$session"
+  type_entries "$session"
+  wait_closely "$session" "the conversion pass" in_conversion_pass "$session"
+  while kill -WINCH "$pid" 2>/dev/null && [[ ! -e "$work/$session/rc" ]]; do
+    signals=$((signals + 1))
+    if ((signals % 10 == 0)); then
+      if ((signals % 20 == 0)); then t resize-window -t "$session" -x 80 -y 25; else
+        t resize-window -t "$session" -x 100 -y 30; fi
+    fi
+  done
+  t resize-window -t "$session" -x 80 -y 25
+  wait_for "$session" "the final report" line_is "$session" 12 "$report_line"
+  expect_ended_cleanly "$session"
+  cmp -s "$work/$session/LONG.tlv" "$work/reference.tlv" ||
+    fail "$session" "the bore program differs from batch mode's"
+  ((signals > 10)) || fail "$session" "only $signals signals reached the conversion"
+  echo "ok: $signals times SIGWINCH during the conversion, the bore program as batch mode writes it"
+}
+
+passed=0
+for signal in INT TERM HUP; do
+  for scenario in at_prompt in_counting in_conversion; do
+    "$scenario" "$signal"
+    passed=$((passed + 1))
+  done
+done
+for scenario in stopped_and_continued ctrl_z_in_shell resize_storm; do
+  "$scenario"
+  passed=$((passed + 1))
+done
+echo "$passed passed, 0 failed"
