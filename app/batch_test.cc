@@ -297,8 +297,15 @@ TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
        path("PART.tlv") + ": output would overwrite the source"},
       {"target in a missing directory", {"-o", path("NODIR/X.tlv"), path("SRC.iso")},
        path("NODIR/X.tlv") + ": no such directory"},
+      // Renamed over, a device or a FIFO would become a plain file.
+      {"target is a FIFO", {"-o", path("FIFO"), path("SRC.iso")}, path("FIFO") + ": not a regular file"},
+      {"target is a directory", {"-o", path("DIR.iso"), path("SRC.iso")},
+       path("DIR.iso") + ": not a regular file"},
+      {"picture is a FIFO", {"--preview", path("FIFO"), path("SRC.iso")},
+       path("FIFO") + ": not a regular file"},
   };
   fs::create_directory(path("DIR.iso"));
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
   writeFile(path("SRC.iso"), workedExample);
   for (const Case& c : cases) {
     writeFile(path("PART.tlv"), oldTarget);
@@ -311,8 +318,11 @@ TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
     EXPECT_EQ(result.out, "") << c.name;
     EXPECT_EQ(readFile(path("PART.tlv")), oldTarget) << c.name;
     EXPECT_EQ(readFile(path("DIR.tlv")), oldTarget) << c.name;
-    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"DIR.iso", "DIR.tlv", "PART.tlv", "SRC.iso"}))
+    EXPECT_EQ(namesIn(work()),
+              (std::set<std::string>{"DIR.iso", "DIR.tlv", "FIFO", "PART.tlv", "SRC.iso"}))
         << c.name;
+    EXPECT_TRUE(fs::is_fifo(path("FIFO"))) << c.name;
+    EXPECT_TRUE(fs::is_directory(path("DIR.iso"))) << c.name;
   }
 }
 
