@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/batch_options.h"
+#include "textfile/file_contents.h"
 #include "textfile/file_size_limit.h"
 #include "textfile/temporary_directory.h"
 
@@ -149,15 +150,6 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
 }
 
 // ------------------------------------------------------ converting files
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::set<std::string> namesIn(const fs::path& directory) {
   std::set<std::string> names;

@@ -12,20 +12,11 @@
 
 #include "convert/conversion.h"
 #include "textfile/text_file.h"
+#include "textfile/file_contents.h"
 #include "textfile/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {
-
-// The lines, each ended by CR LF, as the source and the bore program hold them.
-std::string crlfLines(std::initializer_list<std::string_view> lines) {
-  std::string bytes;
-  for (const std::string_view line : lines) {
-    bytes.append(line);
-    bytes.append("\r\n");
-  }
-  return bytes;
-}
 
 ConversionSettings settingsWith(float step, std::string safety = "5", std::string working = "100",
                                 std::string rapid = "1000") {
@@ -44,7 +35,7 @@ class BorePointsTest : public ::testing::Test {
   std::string convert(const std::string& source, const ConversionSettings& settings) {
     const std::string sourceName = (dir_ / "PART.ISO").string();
     const std::string boreName = (dir_ / "PART.tlv").string();
-    std::ofstream(sourceName, std::ios::binary) << source;
+    writeFile(sourceName, source);
 
     Conversion conversion;
     fillAxisLetters(conversion.axes);
@@ -54,9 +45,7 @@ class BorePointsTest : public ::testing::Test {
     convertLines(conversion, settings, files, [](const Conversion&) {});
     files.closeAllFiles();
     boreBlocks_ = conversion.bore.boreBlocks;
-
-    std::ifstream in(boreName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return readFile(boreName);
   }
 
   TemporaryDirectory temporary_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "textfile/file_contents.h"
 #include "textfile/temporary_directory.h"
 #include "textfile/text_file.h"
 
@@ -20,20 +21,6 @@ namespace iso2tlv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string crlfLines(std::initializer_list<std::string_view> lines) {
-  std::string bytes;
-  for (const std::string_view line : lines) {
-    bytes.append(line);
-    bytes.append("\r\n");
-  }
-  return bytes;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool toolAvailable(const char* tool) {
   return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
@@ -52,7 +39,7 @@ class PreviewTest : public ::testing::Test {
  protected:
   Drawing draw(const std::string& source, float step, std::string sourceName = "PART.iso") {
     const fs::path sourcePath = dir_ / "source.iso";
-    std::ofstream(sourcePath, std::ios::binary) << source;
+    writeFile(sourcePath, source);
     ConversionSettings settings;
     settings.sourceName = std::move(sourceName);
     settings.step = step;
@@ -73,7 +60,7 @@ class PreviewTest : public ::testing::Test {
 
     Drawing drawing{recorder.layout(), previewSvg(recorder, settings, conversion),
                     dir_ / ("drawing" + std::to_string(++drawings_) + ".svg")};
-    std::ofstream(drawing.file, std::ios::binary) << drawing.svg;
+    writeFile(drawing.file, drawing.svg);
     return drawing;
   }
 
