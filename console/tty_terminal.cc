@@ -408,7 +408,10 @@ void TtyTerminal::appendFullScreen() {
     appendMove(row, 1);
     for (const Cell& cell : shown_.cells[row - 1]) frame_ += glyphs_.glyph(cell.byte);
   }
+  // The terminal's own idea of the cursor is not known after a stop, a
+  // resize or the too-small message: state it outright.
   cursorPlaced_ = false;
+  cursorShown_ = !shown_.cursorVisible;
   appendCursor();
 }
 
