@@ -20,6 +20,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/batch.h"
@@ -220,13 +221,15 @@ const FaultCase faultCases[] = {
 // entry again after the fault, and at the end. Plain bytes, so that a run in
 // a child process can hand it back through a pipe.
 struct Observed {
-  bool runAsIntended = true;  // false: the child could not drop root's rights
+  bool rightsKept = false;    // the child could not drop root's rights
+  bool runAsIntended = true;  // false: the child did not report back
   bool restarted = false;
   char atRestart[Screen::rows][Screen::columns] = {};
   bool endedNormally = false;
   int exitCode = -1;
   char atEnd[Screen::rows][Screen::columns] = {};
 };
+static_assert(std::is_trivially_copyable_v<Observed>);
 
 void copyScreen(const MemoryTerminal& terminal, char (&into)[Screen::rows][Screen::columns]) {
   for (int row = 1; row <= Screen::rows; ++row)
@@ -285,7 +288,7 @@ class FaultTest : public DialogueTest, public ::testing::WithParamInterface<Faul
       constexpr uid_t nobody = 65534;
       if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
                              setresuid(nobody, nobody, nobody) != 0)) {
-        seen.runAsIntended = false;
+        seen.rightsKept = true;  // a user namespace, say
       } else {
         seen = observe(fault);
       }
@@ -294,11 +297,12 @@ class FaultTest : public DialogueTest, public ::testing::WithParamInterface<Faul
     }
     ::close(channel[1]);
     Observed seen;
-    seen.runAsIntended = read(channel[0], &seen, sizeof seen) == sizeof seen;
+    const bool received = read(channel[0], &seen, sizeof seen) == sizeof seen;
     ::close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    seen.runAsIntended = seen.runAsIntended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    seen.runAsIntended =
+        received && seen.runAsIntended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return seen;
   }
 };
@@ -315,6 +319,7 @@ TEST_P(FaultTest, IsReportedLosesNothingAndTheDialogueGoesOn) {
   for (const auto& entry : fs::recursive_directory_iterator("."))
     fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
 
+  if (seen.rightsKept) GTEST_SKIP() << "root's rights could not be given up here";
   ASSERT_TRUE(seen.runAsIntended);
   ASSERT_TRUE(seen.endedNormally);
   EXPECT_EQ(seen.exitCode, 0);
