@@ -217,10 +217,11 @@ std::string patternInTemporaryDirectory() {
 // A replaced bore program keeps its permissions, as emptying it would; a
 // new one gets those of a plain create. Only a regular file is replaced:
 // the rename would put a plain file in the place of a device or a FIFO
-// (-o /dev/null, a serial line), and fails on a directory.
+// (-o /dev/null, a serial line) or of a symbolic link rather than the file
+// it leads to, and fails on a directory.
 mode_t permissionsFor(const std::string& target) {
   struct stat status {};
-  if (::stat(target.c_str(), &status) == 0) {
+  if (::lstat(target.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
     return status.st_mode & 0777;
   }

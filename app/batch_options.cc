@@ -1,5 +1,7 @@
 #include "app/batch_options.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "convert/conversion.h"
@@ -25,6 +27,25 @@ constexpr OptionSpec optionSpecs[] = {
 };
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Whether two names reach the same directory entry, whether or not a file
+// is there yet: "./PART.tlv", "jobs/../PART.tlv" and an absolute path all
+// name PART.tlv in the current directory.
+bool nameTheSameEntry(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const auto split = [](std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos) return std::pair<std::string, std::string_view>{".", name};
+    return std::pair<std::string, std::string_view>{
+        slash == 0 ? "/" : std::string(name.substr(0, slash)), name.substr(slash + 1)};
+  };
+  const auto [directoryA, entryA] = split(a);
+  const auto [directoryB, entryB] = split(b);
+  if (entryA != entryB) return false;
+  struct stat statusA {}, statusB {};
+  return ::stat(directoryA.c_str(), &statusA) == 0 && ::stat(directoryB.c_str(), &statusB) == 0 &&
+         statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+}
 
 // Why the value is not a number the converter reads whole; empty when it
 // is. The dialogue would take the leading number of "2,5" and drop the
@@ -178,7 +199,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     line.usageError = "--preview takes one source only, " +
                       std::to_string(options.sources.size()) + " given";
   else if (options.previewName &&
-           *options.previewName == options.outputName.value_or(outputNameFor(options.sources[0])))
+           nameTheSameEntry(*options.previewName,
+                            options.outputName.value_or(outputNameFor(options.sources[0]))))
     line.usageError = "--preview names the bore program's own file '" + *options.previewName + "'";
   return line;
 }

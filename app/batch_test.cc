@@ -111,6 +111,8 @@ struct BadCommandLine {
 };
 
 TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
+  // The current directory's a.tlv, reached from its parent.
+  const std::string viaParent = "../" + fs::current_path().filename().string() + "/a.tlv";
   const std::vector<BadCommandLine> cases = {
       {{"-s", "2,5", "a"}, "invalid value '2,5' for --step: ',5' is not part of the number"},
       {{"-s", "abc", "a"}, "invalid value 'abc' for --step: not a number"},
@@ -141,6 +143,10 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
       {{"-s2", "--preview", "a.tlv", "a.iso"},
        "--preview names the bore program's own file 'a.tlv'"},
       {{"-s2", "-o", "x", "--pre=x", "a.iso"}, "--preview names the bore program's own file 'x'"},
+      {{"-s2", "--preview", "./a.tlv", "a.iso"},
+       "--preview names the bore program's own file './a.tlv'"},
+      {{"-s2", "--preview", viaParent, "a.iso"},
+       "--preview names the bore program's own file '" + viaParent + "'"},
       // Long only: no short form to shadow another option.
       {{"-s2", std::string_view("-\0", 2), "a"}, std::string("invalid option -- '\0'", 21)},
   };
@@ -295,9 +301,13 @@ TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
        path("DIR.iso") + ": not a regular file"},
       {"picture is a FIFO", {"--preview", path("FIFO"), path("SRC.iso")},
        path("FIFO") + ": not a regular file"},
+      // ... and a link, where the file it leads to was meant.
+      {"target is a symbolic link", {"-o", path("LINK.tlv"), path("SRC.iso")},
+       path("LINK.tlv") + ": not a regular file"},
   };
   fs::create_directory(path("DIR.iso"));
   ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
+  fs::create_symlink("PART.tlv", path("LINK.tlv"));
   writeFile(path("SRC.iso"), workedExample);
   for (const Case& c : cases) {
     writeFile(path("PART.tlv"), oldTarget);
@@ -311,9 +321,10 @@ TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
     EXPECT_EQ(readFile(path("PART.tlv")), oldTarget) << c.name;
     EXPECT_EQ(readFile(path("DIR.tlv")), oldTarget) << c.name;
     EXPECT_EQ(namesIn(work()),
-              (std::set<std::string>{"DIR.iso", "DIR.tlv", "FIFO", "PART.tlv", "SRC.iso"}))
+              (std::set<std::string>{"DIR.iso", "DIR.tlv", "FIFO", "LINK.tlv", "PART.tlv", "SRC.iso"}))
         << c.name;
     EXPECT_TRUE(fs::is_fifo(path("FIFO"))) << c.name;
+    EXPECT_TRUE(fs::is_symlink(path("LINK.tlv"))) << c.name;
     EXPECT_TRUE(fs::is_directory(path("DIR.iso"))) << c.name;
   }
 }
