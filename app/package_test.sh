@@ -34,8 +34,10 @@ installed_files=(
   bin/iso2tlv
   share/man/man1/iso2tlv.1
   share/doc/iso2tlv/README.md
+  share/doc/iso2tlv/doc/preview.svg
   share/doc/iso2tlv/examples/plate.iso
   share/doc/iso2tlv/examples/pocket.iso
+  share/doc/iso2tlv/examples/worked.iso
 )
 
 # Exactly the installed files under the prefix: the program alone among
