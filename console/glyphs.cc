@@ -102,8 +102,10 @@ char32_t cp866CodePoint(std::uint8_t byte) {
   return kLastRow[byte - 0xF0];
 }
 
+std::string cp866Utf8(std::uint8_t byte) { return utf8(cp866CodePoint(byte)); }
+
 GlyphTable::GlyphTable(std::string_view codeset) {
-  for (int b = 0; b < 256; ++b) glyphs_[b] = utf8(cp866CodePoint(static_cast<std::uint8_t>(b)));
+  for (int b = 0; b < 256; ++b) glyphs_[b] = cp866Utf8(static_cast<std::uint8_t>(b));
   if (meansUtf8(codeset)) return;
   // A set iconv does not know is most likely UTF-8 in disguise: keep it.
   iconv_t cd = iconv_open(std::string(codeset).c_str(), "UTF-8");

@@ -11,6 +11,8 @@ namespace iso2tlv {
 // 31 and 127 are the PC's graphic glyphs (smileys, arrows, the house), never
 // control characters.
 char32_t cp866CodePoint(std::uint8_t byte);
+// That character in UTF-8.
+std::string cp866Utf8(std::uint8_t byte);
 
 // The bytes that make each code page 866 glyph appear on a terminal that
 // works in a given character set.

@@ -52,24 +52,6 @@ double gridStepFor(double span) {
 
 // ------------------------------------------------------------ XML text
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The five characters XML gives a meaning; false for any other.
 bool appendEntity(std::string& out, char c) {
   switch (c) {
@@ -90,7 +72,7 @@ void appendCp866(std::string& out, std::string_view bytes) {
     if (byte >= 0x20 && byte < 0x7F) {
       if (!appendEntity(out, c)) out += c;
     } else {
-      appendUtf8(out, cp866CodePoint(byte));
+      out += cp866Utf8(byte);
     }
   }
 }
