@@ -530,42 +530,48 @@ void PreviewRecorder::finish(const Conversion& conversion) { takeDecision(conver
 
 std::string previewSvg(const PreviewRecorder& recorder, const ConversionSettings& settings,
                        const Conversion& conversion) {
-  const PreviewLayout& layout = recorder.layout();
-  Svg svg;
-  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << std::to_string(layout.width)
-      << "\" height=\"" << std::to_string(layout.height) << "\" viewBox=\"0 0 "
-      << std::to_string(layout.width) << " " << std::to_string(layout.height) << "\">\n"
-      << "<style>\n"
-         "text { font-family: 'DejaVu Sans', Verdana, sans-serif; font-size: 11px; fill: #333; }\n"
-         ".title { font-size: 16px; font-weight: bold; fill: #111; }\n"
-         ".subtitle { font-size: 13px; }\n"
-         ".note { font-size: 12px; fill: #a04000; }\n"
-         ".grid line { stroke: #e2e2e2; stroke-width: 1; }\n"
-         ".axes line { stroke: #9a9a9a; stroke-width: 1; }\n"
-         ".frame { fill: none; stroke: #666; stroke-width: 1; }\n"
-         ".path { fill: none; stroke: #5b7fa6; stroke-width: 0.8; stroke-linejoin: round; }\n"
-         ".end circle { fill: #5b7fa6; }\n"
-         ".head rect { fill: #e8a33d; stroke: #8a5a10; stroke-width: 0.6; }\n"
-         ".step circle { fill: none; stroke: #c0392b; stroke-opacity: 0.3; stroke-width: 0.8; }\n"
-         ".bore circle { fill: #c0392b; stroke: #fff; stroke-width: 0.6; }\n"
-         ".path-cells { fill: #5b7fa6; fill-opacity: 0.55; }\n"
-         ".head-cells { fill: #e8a33d; }\n"
-         ".bore-cells { fill: #c0392b; }\n"
-         ".number text { font-size: 11px; fill: #7b1f16; }\n"
-         "</style>\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-  drawTitle(svg, recorder, settings, conversion);
-  drawGrid(svg, layout);
-  svg << "<clipPath id=\"plot\"><rect x=\"" << layout.plotLeft << "\" y=\"" << layout.plotTop
-      << "\" width=\"" << layout.pictureX(layout.maxX) - layout.plotLeft << "\" height=\""
-      << layout.pictureY(layout.minY) - layout.plotTop << "\"/></clipPath>\n"
-      << "<g id=\"drawing\" clip-path=\"url(#plot)\">\n";
-  drawPath(svg, recorder);
-  drawHeadMarks(svg, recorder);
-  drawBoreMarks(svg, recorder);
-  svg << "</g>\n</svg>\n";
-  return std::move(svg.text);
+  // Out of memory is a failure like the others: reported, and the
+  // picture never put into place.
+  try {
+    const PreviewLayout& layout = recorder.layout();
+    Svg svg;
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << std::to_string(layout.width)
+        << "\" height=\"" << std::to_string(layout.height) << "\" viewBox=\"0 0 "
+        << std::to_string(layout.width) << " " << std::to_string(layout.height) << "\">\n"
+        << "<style>\n"
+           "text { font-family: 'DejaVu Sans', Verdana, sans-serif; font-size: 11px; fill: #333; }\n"
+           ".title { font-size: 16px; font-weight: bold; fill: #111; }\n"
+           ".subtitle { font-size: 13px; }\n"
+           ".note { font-size: 12px; fill: #a04000; }\n"
+           ".grid line { stroke: #e2e2e2; stroke-width: 1; }\n"
+           ".axes line { stroke: #9a9a9a; stroke-width: 1; }\n"
+           ".frame { fill: none; stroke: #666; stroke-width: 1; }\n"
+           ".path { fill: none; stroke: #5b7fa6; stroke-width: 0.8; stroke-linejoin: round; }\n"
+           ".end circle { fill: #5b7fa6; }\n"
+           ".head rect { fill: #e8a33d; stroke: #8a5a10; stroke-width: 0.6; }\n"
+           ".step circle { fill: none; stroke: #c0392b; stroke-opacity: 0.3; stroke-width: 0.8; }\n"
+           ".bore circle { fill: #c0392b; stroke: #fff; stroke-width: 0.6; }\n"
+           ".path-cells { fill: #5b7fa6; fill-opacity: 0.55; }\n"
+           ".head-cells { fill: #e8a33d; }\n"
+           ".bore-cells { fill: #c0392b; }\n"
+           ".number text { font-size: 11px; fill: #7b1f16; }\n"
+           "</style>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+    drawTitle(svg, recorder, settings, conversion);
+    drawGrid(svg, layout);
+    svg << "<clipPath id=\"plot\"><rect x=\"" << layout.plotLeft << "\" y=\"" << layout.plotTop
+        << "\" width=\"" << layout.pictureX(layout.maxX) - layout.plotLeft << "\" height=\""
+        << layout.pictureY(layout.minY) - layout.plotTop << "\"/></clipPath>\n"
+        << "<g id=\"drawing\" clip-path=\"url(#plot)\">\n";
+    drawPath(svg, recorder);
+    drawHeadMarks(svg, recorder);
+    drawBoreMarks(svg, recorder);
+    svg << "</g>\n</svg>\n";
+    return std::move(svg.text);
+  } catch (const std::bad_alloc&) {
+    raiseError(error::outOfMemory);
+  }
 }
 
 }  // namespace iso2tlv
