@@ -230,10 +230,6 @@ mode_t permissionsFor(const std::string& target) {
   return 0666 & ~mask;
 }
 
-std::string counted(std::int64_t count, std::string_view what) {
-  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
-}
-
 void stopOnRequest() {
   if (stopSignal.load(std::memory_order_relaxed) != 0) throw Interrupted{};
 }
@@ -313,8 +309,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   // when both streams go to one pipe.
   if (!options.quiet)
     (toStandardOutput ? std::cerr : std::cout)
-        << source << " -> " << targetShown << ": " << counted(conversion.runningLineCount, "line")
-        << ", " << counted(conversion.bore.boreBlocks, "bore point") << std::endl;
+        << source << " -> " << targetShown << ": " << conversionCounts(conversion) << std::endl;
   return true;
 }
 

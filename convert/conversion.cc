@@ -15,6 +15,14 @@ void fillAxisLetters(AxisStates& axes) {
   axes[2].letter.assign(1, 'Z');
 }
 
+std::string conversionCounts(const Conversion& conversion) {
+  const auto counted = [](std::int64_t count, std::string_view what) {
+    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+  };
+  return counted(conversion.runningLineCount, "line") + ", " +
+         counted(conversion.bore.boreBlocks, "bore point");
+}
+
 std::string outputNameFor(std::string_view sourceName) {
   const int dot = findText(sourceName, ".");
   const std::string base = dot == 0 ? std::string(sourceName) : leftText(sourceName, dot - 1);

@@ -35,6 +35,9 @@ std::string outputNameFor(std::string_view sourceName);
 // link). Opening the output would empty the source.
 void refuseSameFile(std::string_view sourceName, std::string_view outputName);
 
+// What a conversion did, for people: "7 lines, 2 bore points".
+std::string conversionCounts(const Conversion& conversion);
+
 // The line counting pass: opens the source as file 1, counts its lines with
 // the same reader the conversion uses, closes all files.
 std::int64_t countLines(TextFileTable& files, std::string_view sourceName);

@@ -148,10 +148,6 @@ std::string shortNumber(float value) {
   return text;
 }
 
-std::string counted(std::int64_t count, std::string_view what) {
-  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
-}
-
 // ------------------------------------------------------------ drawing
 
 struct Svg {
@@ -308,8 +304,7 @@ void drawTitle(Svg& svg, const PreviewRecorder& recorder, const ConversionSettin
 
   const std::int64_t bores = conversion.bore.boreBlocks;
   svg << "<text class=\"subtitle\" x=\"" << layout.plotLeft << "\" y=\"46\">step "
-      << shortNumber(settings.step) << " mm, " << counted(conversion.runningLineCount, "line")
-      << ", " << counted(bores, "bore point") << "</text>\n";
+      << shortNumber(settings.step) << " mm, " << conversionCounts(conversion) << "</text>\n";
 
   std::string note;
   if (conversion.runningLineCount == 0)
