@@ -9,7 +9,9 @@
 #
 # Each signal is sent at a known moment: the program is found in the pass
 # by its open files, frozen with SIGSTOP, checked to be still there, sent
-# the signal, and let go once the signal is seen pending.
+# the signal, and let go once the signal is seen pending. On a loaded
+# machine the pass may be over before the program froze: the scenario is
+# then run again from the start in a fresh session (see run_scenario).
 #
 # Usage: signal_test.sh path/to/iso2tlv
 set -euo pipefail
@@ -32,6 +34,7 @@ awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "X%d\r\n", 2 * i }' >>"$work/L
 truncate -s 128M "$work/LONG.ISO"
 "$program" -q -s 1 -o "$work/reference.tlv" "$work/LONG.ISO"
 closing_block=$'Z5F1000\r\nM30\r\n\x03\r\n'
+reference_size=$(stat -c %s "$work/reference.tlv")
 
 # Starts the program in its own 80x25 session in work/<session>, from a
 # script that records the terminal's modes before and after, the program's
@@ -85,27 +88,66 @@ EOF
   pid=$(cat "$dir/pid")
 }
 
-# wait_for polls every 0.1 s: too slowly for a pass that may take no more.
+# Polls until the program is in the pass, and returns 1 if the pass is
+# seen over already. wait_for polls every 0.1 s: too slowly for a pass that
+# may take no more. This poll starts no process (a read that times out on
+# a fifo nobody writes to is the pause): on a loaded machine a child
+# process costs more than the pass lasts.
+mkfifo "$work/nap"
+exec {nap}<>"$work/nap"
 wait_closely() {
-  local session=$1 what=$2
-  shift 2
-  local tries
-  for ((tries = 0; tries < 6000; tries++)); do
-    if "$@"; then return 0; fi
-    sleep 0.005
+  local session=$1 pass=$2 tries
+  for ((tries = 0; tries < 15000; tries++)); do
+    if "in_${pass}_pass_now" "$session"; then return 0; fi
+    if "${pass}_over" "$session"; then return 1; fi
+    read -r -t 0.002 -u "$nap" || true
   done
-  fail "$session" "timed out waiting for $what"
+  fail "$session" "timed out waiting for the $pass pass"
 }
 
-open_files() { stat -c %N /proc/"$1"/fd/* 2>/dev/null || true; }
-# Source open, bore program not yet created.
-in_counting_pass() {
-  [[ ! -e "$work/$1/LONG.tlv" ]] && open_files "$pid" | grep -q "LONG.ISO'$"
+# For each pass: in_<pass>_pass_now, the poll's check, and <pass>_over.
+# They use shell builtins only: -ef compares the file each descriptor of
+# the program leads to with the source.
+source_open() {
+  local fd
+  for fd in /proc/"$pid"/fd/*; do
+    if [[ $fd -ef $work/LONG.ISO ]]; then return 0; fi
+  done
+  return 1
 }
-# Bore program created and written to.
-in_conversion_pass() { [[ -s "$work/$1/LONG.tlv" ]]; }
-state_of() { sed -n 's/^State:\t\(.\).*/\1/p' /proc/"$1"/status; }
+# Source open, bore program not yet created.
+in_counting_pass() { [[ ! -e "$work/$1/LONG.tlv" ]] && source_open; }
+in_counting_pass_now() { in_counting_pass "$1"; }
+counting_over() { [[ -e "$work/$1/LONG.tlv" ]]; }
+# Bore program written to, source still open, and the closing block not
+# yet written.
+in_conversion_pass() {
+  in_conversion_pass_now "$1" &&
+    (($(stat -c %s "$work/$1/LONG.tlv") + ${#closing_block} <= reference_size))
+}
+# The same without the closing block, for the polls: stat is a process of
+# its own.
+in_conversion_pass_now() { [[ -s "$work/$1/LONG.tlv" ]] && source_open; }
+# The program ended before the pass was seen: a clean end, or a fault.
+conversion_over() {
+  [[ -e "$work/$1/rc" ]] || return 1
+  expect_clean_end "$1"
+}
+state_of() { sed -n 's/^State:\t\(.\).*/\1/p' /proc/"$1"/status 2>/dev/null; }
 is_stopped() { [[ "$(state_of "$pid")" == T ]]; }
+# Stopped, or ended already (a zombie, or gone): a signal meant for a pass
+# may come after the program's end.
+halted() {
+  local state
+  state=$(state_of "$pid") || true
+  [[ -z $state || $state == [TZ] ]]
+}
+# Waits for the program to stop, or to end as it does when the pass was
+# over before the signal came: cleanly.
+wait_halted() {
+  wait_for "$1" "the program to stop" halted
+  is_stopped || expect_clean_end "$1"
+}
 is_pending() {
   local mask
   mask=$(sed -n 's/^ShdPnd:\t//p' /proc/"$pid"/status)
@@ -114,13 +156,14 @@ is_pending() {
 
 type_entries() { t send-keys -t "$1" LONG.ISO Enter 1 Enter Enter Enter Enter; }
 
-# Freezes the program once the check passes and insists that it still does.
+# Freezes the program once the poll finds it in the pass, and insists that
+# it is still there.
 freeze_in() {
-  local session=$1 check=$2
-  wait_closely "$session" "the program in the pass ($check)" "$check" "$session"
-  kill -STOP "$pid"
-  wait_for "$session" "the program to freeze" is_stopped
-  "$check" "$session" || fail "$session" "the program left the pass before it froze"
+  local session=$1 pass=$2
+  wait_closely "$session" "$pass" || missed "$session" "the $pass pass was over before it was seen"
+  kill -STOP "$pid" 2>/dev/null || true  # gone already: the check says so
+  wait_halted "$session"
+  "in_${pass}_pass" "$session" || missed "$session" "the program left the pass before it froze"
 }
 
 # The signal, while the program is frozen; it is let go once the signal is
@@ -171,10 +214,10 @@ at_prompt() {
 # Acted on at the first drawing of the conversion pass: the bore program
 # exists and is empty.
 in_counting() {
-  local signal=$1 session=count$1
+  local signal=$1 session=count$1$again
   start "$session"
   type_entries "$session"
-  freeze_in "$session" in_counting_pass
+  freeze_in "$session" counting
   send_frozen "$session" "$signal"
   expect_ended_cleanly "$session"
   [[ -e "$work/$session/LONG.tlv" && ! -s "$work/$session/LONG.tlv" ]] ||
@@ -183,10 +226,10 @@ in_counting() {
 }
 
 in_conversion() {
-  local signal=$1 session=convert$1
+  local signal=$1 session=convert$1$again
   start "$session"
   type_entries "$session"
-  freeze_in "$session" in_conversion_pass
+  freeze_in "$session" conversion
   send_frozen "$session" "$signal"
   expect_ended_cleanly "$session"
   expect_whole_blocks "$session"
@@ -223,15 +266,21 @@ expect_drawn_again_after_stops() {
 
 # kill -TSTP in the counting pass and the Ctrl-Z key in the conversion
 # pass, each continued with fg: the conversion ends as an undisturbed one.
+# The program stops in the handler, so where it stopped is where the
+# signal came.
 stopped_and_continued() {
-  local session=stop
+  local session=stop$again
   start_stoppable "$session"
   type_entries "$session"
-  wait_closely "$session" "the counting pass" in_counting_pass "$session"
-  kill -TSTP "$pid"
+  wait_closely "$session" counting || missed "$session" "the counting pass was over before it was seen"
+  kill -TSTP "$pid" 2>/dev/null || true
+  wait_halted "$session"
+  in_counting_pass "$session" || missed "$session" "the program left the counting pass before it stopped"
   expect_stopped_then_continue "$session" 1
-  wait_closely "$session" "the conversion pass" in_conversion_pass "$session"
+  wait_closely "$session" conversion || missed "$session" "the conversion pass was over before it was seen"
   t send-keys -t "$session" C-z
+  wait_halted "$session"
+  in_conversion_pass "$session" || missed "$session" "the program left the conversion pass before it stopped"
   expect_stopped_then_continue "$session" 2
   wait_for "$session" "the final report" line_is "$session" 12 "$report_line"
   expect_ended_cleanly "$session"
@@ -277,10 +326,10 @@ ctrl_z_in_shell() {
 # SIGWINCH sent again and again, and the window resized between 80x25 and
 # 100x30, while the source is converted.
 resize_storm() {
-  local session=winch signals=0
+  local session=winch$again signals=0
   start "$session"
   type_entries "$session"
-  wait_closely "$session" "the conversion pass" in_conversion_pass "$session"
+  wait_closely "$session" conversion || missed "$session" "the conversion pass was over before it was seen"
   while kill -WINCH "$pid" 2>/dev/null && [[ ! -e "$work/$session/rc" ]]; do
     signals=$((signals + 1))
     if ((signals % 10 == 0)); then
@@ -293,19 +342,54 @@ resize_storm() {
   expect_ended_cleanly "$session"
   cmp -s "$work/$session/LONG.tlv" "$work/reference.tlv" ||
     fail "$session" "the bore program differs from batch mode's"
-  ((signals > 10)) || fail "$session" "only $signals signals reached the conversion"
+  ((signals > 10)) || missed "$session" "only $signals signals reached the conversion"
   echo "ok: $signals times SIGWINCH during the conversion, the bore program as batch mode writes it"
+}
+
+# A scenario that finds the pass it meant to catch over already ends with
+# this status, after ending its program and its session.
+missed_status=75
+missed() {
+  echo "missed: [$1] $2"
+  kill -KILL "$pid" 2>/dev/null || true
+  t kill-session -t "$1"
+  exit "$missed_status"
+}
+
+# Runs a scenario in a subshell of its own, again from the start (its
+# session named with the attempt, e.g. countINT-2) each time it missed its
+# pass, up to five attempts. Any other failure ends the test at once.
+attempts=5
+repeated=0
+run_scenario() {
+  local status
+  for ((attempt = 1; attempt <= attempts; attempt++)); do
+    again=""
+    ((attempt == 1)) || again="-$attempt"
+    set +e
+    (
+      set -e
+      "$@"
+    )
+    status=$?
+    set -e
+    if ((status == 0)); then return 0; fi
+    if ((status != missed_status)); then exit "$status"; fi
+    repeated=$((repeated + 1))
+  done
+  echo "FAIL [$*]: each of $attempts attempts missed the pass it was to catch"
+  exit 1
 }
 
 passed=0
 for signal in INT TERM HUP; do
   for scenario in at_prompt in_counting in_conversion; do
-    "$scenario" "$signal"
+    run_scenario "$scenario" "$signal"
     passed=$((passed + 1))
   done
 done
 for scenario in stopped_and_continued ctrl_z_in_shell resize_storm; do
-  "$scenario"
+  run_scenario "$scenario"
   passed=$((passed + 1))
 done
-echo "$passed passed, 0 failed"
+echo "$passed passed, 0 failed ($repeated attempts missed their pass and were run again)"
