@@ -250,7 +250,9 @@ expect_stopped_then_continue() {
 
 # After each stop the whole screen was drawn again: the banner's rule, which
 # only a full drawing sends, follows each of the script's lines in what the
-# terminal was sent. (The screen itself may show the final report by then.)
+# terminal was sent, and so does hiding the cursor again, which the stop
+# showed and a pass keeps hidden. (The screen itself may show the final
+# report by then.)
 expect_drawn_again_after_stops() {
   local session=$1 stops=$2 sent rest segment stop
   wait_for "$session" "the terminal's log" eval 'grep -q "!!!" "$work/$session/pane.log"'
@@ -261,6 +263,7 @@ expect_drawn_again_after_stops() {
     rest=${rest#*shell line while stopped}
     segment=${rest%%shell line while stopped*}
     [[ $segment == *"${banner_rule# }"* ]] || fail "$session" "the screen was not drawn again after stop $stop"
+    [[ $segment == *$'\e[?25l'* ]] || fail "$session" "the cursor stayed shown after stop $stop"
   done
 }
 
