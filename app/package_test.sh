@@ -107,6 +107,20 @@ if dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | grep -q .; then
   fail "files in the package not owned by root: $(dpkg-deb --contents "$deb" | awk '$2 != "root/root"')"
 fi
 
+# apt can install it here, its dependencies met (or has it already, on a
+# developer's machine): asked for a simulation only, so nothing is
+# installed.
+if command -v apt-get >/dev/null; then
+  if apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 &&
+    grep -qE "^Inst iso2tlv \($version|iso2tlv is already the newest version \($version\)" \
+      "$work/apt.log"; then
+    echo "ok: apt-get would install it"
+  else
+    cat "$work/apt.log"
+    fail "apt-get install --simulate does not install the package"
+  fi
+fi
+
 dpkg-deb -x "$deb" "$work/root"
 check_layout "the package" "$work/root/usr"
 
