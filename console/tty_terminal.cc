@@ -89,6 +89,16 @@ char* placeNumber(char* to, int n) {
   return to;
 }
 
+// tcsetattr, again when a signal broke off its wait for the output to
+// drain (a serial line can take long): the modes must not stay as they were.
+// Safe in a signal handler.
+int setModes(int when, const termios& modes) {
+  int result;
+  do result = tcsetattr(STDIN_FILENO, when, &modes);
+  while (result != 0 && errno == EINTR);
+  return result;
+}
+
 // What close does, from a handler: colours reset, the shell's line below
 // the cursor's, the cursor shown, the modes as found. Keys typed for the
 // converter are not handed to the shell.
@@ -120,7 +130,7 @@ void handBackTerminal() {
     }
   }
   if (const termios* found = signalLink.foundModes.load())
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, found);
+    setModes(TCSAFLUSH, *found);
 }
 
 // Stops the process the way SIGTSTP's default does, and returns once it
@@ -159,7 +169,7 @@ void onStopSignal(int) {
     const termios* raw = signalLink.rawModes.load();
     if (raw == nullptr || breakPending()) break;
     if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
-      tcsetattr(STDIN_FILENO, TCSADRAIN, raw);
+      setModes(TCSADRAIN, *raw);
       signalLink.resized.store(true);
       break;
     }
@@ -226,7 +236,7 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   breakRequest_ = &breakRequest;
   installSignalHandlers();
   // Keys typed while the program starts stay for the first entry.
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_) != 0) {
+  if (setModes(TCSADRAIN, raw_) != 0) {
     restoreSignalHandlers();
     breakRequest_ = nullptr;
     ::close(wakePipe_[0]);
@@ -270,7 +280,7 @@ void TtyTerminal::close() {
   const sigset_t before = blockTtyOutputStop();
   send();
   // Keys typed into the converter are not handed on to the shell.
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  setModes(TCSAFLUSH, saved_);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   restoreSignalHandlers();
   ::close(wakePipe_[0]);
