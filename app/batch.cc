@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -253,6 +254,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   // Only with a picture asked for: it needs a first pass for its extent.
   std::optional<PreviewRecorder> recorder;
   std::string_view failing = source;  // the file a failure is reported for
+  std::int16_t failed = 0;
   try {
     refuseSameFile(source, toStandardOutput ? "/dev/stdout" : settings.outputName);
     if (options.previewName) {
@@ -297,12 +299,18 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
       picture.moveTo(*options.previewName);
     }
   } catch (const Failure& failure) {
+    failed = failure.code;
+  } catch (const std::bad_alloc&) {
+    // The picture's gathering is what grows with the source.
+    failed = error::outOfMemory;
+  }
+  if (failed != 0) {
     files.closeAllFiles();
     // A write that a stop signal broke off is no failure to report.
     if (stopSignal.load() != 0) throw Interrupted{};
     // A write that fails in the middle of the pass is the bore program's.
-    if (failure.code == error::diskFull && failing == source) failing = targetShown;
-    std::cerr << "iso2tlv: " << failing << ": " << reasonFor(failure.code) << '\n';
+    if (failed == error::diskFull && failing == source) failing = targetShown;
+    std::cerr << "iso2tlv: " << failing << ": " << reasonFor(failed) << '\n';
     return false;
   }
   // Flushed line by line so that it keeps its place among the error lines

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <new>
 
 #include "console/glyphs.h"
-#include "textfile/failure.h"
 
 namespace iso2tlv {
 
@@ -20,15 +18,6 @@ constexpr double marginRight = 24;
 constexpr double marginTop = 84;
 constexpr double marginBottom = 40;
 constexpr int minWidth = 640;  // room for the title of a narrow part
-
-template <class Item>
-void keep(std::vector<Item>& items, Item item) {
-  try {
-    items.push_back(std::move(item));
-  } catch (const std::bad_alloc&) {
-    raiseError(error::outOfMemory);
-  }
-}
 
 // Tenths of a unit. Clamped to a few pictures' size: a position off the
 // window (a source that changed between the two passes) can neither
@@ -107,9 +96,7 @@ void appendFileName(std::string& out, std::string_view name) {
   for (std::size_t at = 0; at < name.size();) {
     const std::size_t length = utf8Length(name.substr(at));
     if (length == 0) {
-      std::string escaped;
-      appendCp866(escaped, name);
-      out += escaped;
+      appendCp866(out, name);
       return;
     }
     at += length;
@@ -393,11 +380,7 @@ Coverage::Coverage(const PreviewLayout& layout, int cell)
     : cell_(cell),
       columns_((layout.width + cell - 1) / cell),
       rows_((layout.height + cell - 1) / cell) {
-  try {
-    cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), false);
-  } catch (const std::bad_alloc&) {
-    raiseError(error::outOfMemory);
-  }
+  cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), false);
 }
 
 bool Coverage::inside(int column, int row) const {
@@ -460,7 +443,7 @@ std::string Coverage::pathData() const {
 void SpotMarks::add(Spot spot, const PreviewLayout& layout) {
   ++count_;
   if (!overflowed()) {
-    keep(spots_, spot);
+    spots_.push_back(spot);
     return;
   }
   if (!spots_.empty()) {
@@ -480,7 +463,7 @@ void PreviewRecorder::extendPath(Spot spot) {
   }
   if (!path_.empty() && path_.back() == spot) return;
   if (path_.size() < pathLimit) {
-    keep(path_, spot);
+    path_.push_back(spot);
     return;
   }
   pathCoverage_ = Coverage(layout_, 1);
@@ -495,7 +478,7 @@ void PreviewRecorder::takeDecision(const Conversion& conversion) {
   if (conversion.bore.boreBlocks <= bores_.count()) return;
   bores_.add(pendingSpot_, layout_);
   if (!bores_.overflowed())
-    keep(boreLabels_, "X" + pendingX_ + "Y" + pendingY_);
+    boreLabels_.push_back("X" + pendingX_ + "Y" + pendingY_);
   else if (!boreLabels_.empty())
     std::vector<std::string>().swap(boreLabels_);
 }
@@ -509,7 +492,7 @@ void PreviewRecorder::record(const Conversion& conversion) {
     // This line is copied.
     heads_.add(spot, layout_);
     if (!heads_.overflowed())
-      keep(headLines_, conversion.currentLine);
+      headLines_.push_back(conversion.currentLine);
     else if (!headLines_.empty())
       std::vector<std::string>().swap(headLines_);
     return;
@@ -525,48 +508,42 @@ void PreviewRecorder::finish(const Conversion& conversion) { takeDecision(conver
 
 std::string previewSvg(const PreviewRecorder& recorder, const ConversionSettings& settings,
                        const Conversion& conversion) {
-  // Out of memory is a failure like the others: reported, and the
-  // picture never put into place.
-  try {
-    const PreviewLayout& layout = recorder.layout();
-    Svg svg;
-    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << std::to_string(layout.width)
-        << "\" height=\"" << std::to_string(layout.height) << "\" viewBox=\"0 0 "
-        << std::to_string(layout.width) << " " << std::to_string(layout.height) << "\">\n"
-        << "<style>\n"
-           "text { font-family: 'DejaVu Sans', Verdana, sans-serif; font-size: 11px; fill: #333; }\n"
-           ".title { font-size: 16px; font-weight: bold; fill: #111; }\n"
-           ".subtitle { font-size: 13px; }\n"
-           ".note { font-size: 12px; fill: #a04000; }\n"
-           ".grid line { stroke: #e2e2e2; stroke-width: 1; }\n"
-           ".axes line { stroke: #9a9a9a; stroke-width: 1; }\n"
-           ".frame { fill: none; stroke: #666; stroke-width: 1; }\n"
-           ".path { fill: none; stroke: #5b7fa6; stroke-width: 0.8; stroke-linejoin: round; }\n"
-           ".end circle { fill: #5b7fa6; }\n"
-           ".head rect { fill: #e8a33d; stroke: #8a5a10; stroke-width: 0.6; }\n"
-           ".step circle { fill: none; stroke: #c0392b; stroke-opacity: 0.3; stroke-width: 0.8; }\n"
-           ".bore circle { fill: #c0392b; stroke: #fff; stroke-width: 0.6; }\n"
-           ".path-cells { fill: #5b7fa6; fill-opacity: 0.55; }\n"
-           ".head-cells { fill: #e8a33d; }\n"
-           ".bore-cells { fill: #c0392b; }\n"
-           ".number text { font-size: 11px; fill: #7b1f16; }\n"
-           "</style>\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    drawTitle(svg, recorder, settings, conversion);
-    drawGrid(svg, layout);
-    svg << "<clipPath id=\"plot\"><rect x=\"" << layout.plotLeft << "\" y=\"" << layout.plotTop
-        << "\" width=\"" << layout.pictureX(layout.maxX) - layout.plotLeft << "\" height=\""
-        << layout.pictureY(layout.minY) - layout.plotTop << "\"/></clipPath>\n"
-        << "<g id=\"drawing\" clip-path=\"url(#plot)\">\n";
-    drawPath(svg, recorder);
-    drawHeadMarks(svg, recorder);
-    drawBoreMarks(svg, recorder);
-    svg << "</g>\n</svg>\n";
-    return std::move(svg.text);
-  } catch (const std::bad_alloc&) {
-    raiseError(error::outOfMemory);
-  }
+  const PreviewLayout& layout = recorder.layout();
+  Svg svg;
+  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << std::to_string(layout.width)
+      << "\" height=\"" << std::to_string(layout.height) << "\" viewBox=\"0 0 "
+      << std::to_string(layout.width) << " " << std::to_string(layout.height) << "\">\n"
+      << "<style>\n"
+         "text { font-family: 'DejaVu Sans', Verdana, sans-serif; font-size: 11px; fill: #333; }\n"
+         ".title { font-size: 16px; font-weight: bold; fill: #111; }\n"
+         ".subtitle { font-size: 13px; }\n"
+         ".note { font-size: 12px; fill: #a04000; }\n"
+         ".grid line { stroke: #e2e2e2; stroke-width: 1; }\n"
+         ".axes line { stroke: #9a9a9a; stroke-width: 1; }\n"
+         ".frame { fill: none; stroke: #666; stroke-width: 1; }\n"
+         ".path { fill: none; stroke: #5b7fa6; stroke-width: 0.8; stroke-linejoin: round; }\n"
+         ".end circle { fill: #5b7fa6; }\n"
+         ".head rect { fill: #e8a33d; stroke: #8a5a10; stroke-width: 0.6; }\n"
+         ".step circle { fill: none; stroke: #c0392b; stroke-opacity: 0.3; stroke-width: 0.8; }\n"
+         ".bore circle { fill: #c0392b; stroke: #fff; stroke-width: 0.6; }\n"
+         ".path-cells { fill: #5b7fa6; fill-opacity: 0.55; }\n"
+         ".head-cells { fill: #e8a33d; }\n"
+         ".bore-cells { fill: #c0392b; }\n"
+         ".number text { font-size: 11px; fill: #7b1f16; }\n"
+         "</style>\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+  drawTitle(svg, recorder, settings, conversion);
+  drawGrid(svg, layout);
+  svg << "<clipPath id=\"plot\"><rect x=\"" << layout.plotLeft << "\" y=\"" << layout.plotTop
+      << "\" width=\"" << layout.pictureX(layout.maxX) - layout.plotLeft << "\" height=\""
+      << layout.pictureY(layout.minY) - layout.plotTop << "\"/></clipPath>\n"
+      << "<g id=\"drawing\" clip-path=\"url(#plot)\">\n";
+  drawPath(svg, recorder);
+  drawHeadMarks(svg, recorder);
+  drawBoreMarks(svg, recorder);
+  svg << "</g>\n</svg>\n";
+  return std::move(svg.text);
 }
 
 }  // namespace iso2tlv
