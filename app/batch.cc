@@ -17,7 +17,7 @@
 
 #include "app/batch_options.h"
 #include "convert/conversion.h"
-#include "convert/preview.h"
+#include "preview/preview.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 

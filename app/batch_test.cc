@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/batch_options.h"
-#include "textfile/file_contents.h"
-#include "textfile/file_size_limit.h"
-#include "textfile/temporary_directory.h"
+#include "testing/file_contents.h"
+#include "testing/file_size_limit.h"
+#include "testing/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {

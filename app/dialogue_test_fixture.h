@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/converter.h"
+#include "app/dialogue.h"
 #include "console/console.h"
-#include "console/memory_terminal.h"
-#include "textfile/temporary_directory.h"
+#include "testing/memory_terminal.h"
+#include "testing/temporary_directory.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {

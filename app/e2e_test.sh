@@ -9,7 +9,7 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-source "$(dirname "$0")/../console/tmux_harness.sh"
+source "$(dirname "$0")/../testing/tmux_harness.sh"
 
 # Starts the program in its own 80x25 session in work/session, from a shell
 # that records the terminal's modes before and after and the exit code.

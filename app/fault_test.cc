@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "app/batch.h"
-#include "app/converter.h"
+#include "app/dialogue.h"
 #include "app/dialogue_test_fixture.h"
 #include "console/console.h"
 #include "convert/conversion.h"
-#include "textfile/file_size_limit.h"
+#include "testing/file_size_limit.h"
 
 namespace iso2tlv {
 namespace {

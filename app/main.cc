@@ -2,7 +2,7 @@
 #include <exception>
 
 #include "app/batch.h"
-#include "app/converter.h"
+#include "app/dialogue.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "textfile/failure.h"

@@ -17,7 +17,7 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-source "$(dirname "$0")/../console/tmux_harness.sh"
+source "$(dirname "$0")/../testing/tmux_harness.sh"
 
 # Capture-pane drops the blanks at the end of a line.
 first_prompt="          Введи Имя ввод-файла (*.*)          >"

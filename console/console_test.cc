@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/memory_terminal.h"
-#include "textfile/temporary_directory.h"
+#include "testing/memory_terminal.h"
+#include "testing/temporary_directory.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 

@@ -22,8 +22,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/memory_terminal.h"
-#include "textfile/fuzz_expect.h"
+#include "testing/memory_terminal.h"
+#include "testing/fuzz_expect.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 demo=$(realpath "$1")
-source "$(dirname "$0")/tmux_harness.sh"
+source "$(dirname "$0")/../testing/tmux_harness.sh"
 
 # Starts the demo in a new window of the given size, from a shell that first
 # fills the terminal with lines the demo must clear away, and records the

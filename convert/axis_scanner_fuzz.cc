@@ -17,7 +17,7 @@
 
 #include "convert/axis_scanner.h"
 #include "convert/conversion.h"
-#include "textfile/fuzz_expect.h"
+#include "testing/fuzz_expect.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {

@@ -12,8 +12,8 @@
 
 #include "convert/conversion.h"
 #include "textfile/text_file.h"
-#include "textfile/file_contents.h"
-#include "textfile/temporary_directory.h"
+#include "testing/file_contents.h"
+#include "testing/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "textfile/failure.h"
-#include "textfile/temporary_directory.h"
+#include "testing/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "convert/conversion.h"
 #include "textfile/failure.h"
-#include "textfile/fuzz_expect.h"
+#include "testing/fuzz_expect.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {

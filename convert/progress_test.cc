@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_terminal.h"
+#include "testing/memory_terminal.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 

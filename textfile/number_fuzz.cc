@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "textfile/failure.h"
-#include "textfile/fuzz_expect.h"
+#include "testing/fuzz_expect.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {

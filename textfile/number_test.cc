@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "textfile/raised_code.h"
+#include "testing/raised_code.h"
 
 namespace iso2tlv {
 namespace {

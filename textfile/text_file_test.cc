@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "textfile/failing_allocations.h"
-#include "textfile/file_size_limit.h"
-#include "textfile/raised_code.h"
-#include "textfile/temporary_directory.h"
+#include "testing/failing_allocations.h"
+#include "testing/file_size_limit.h"
+#include "testing/raised_code.h"
+#include "testing/temporary_directory.h"
 
 namespace iso2tlv {
 namespace {

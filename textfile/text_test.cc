@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "textfile/failing_allocations.h"
-#include "textfile/raised_code.h"
+#include "testing/failing_allocations.h"
+#include "testing/raised_code.h"
 
 namespace iso2tlv {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/converter.h"
+#include "app/dialogue.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "convert/preview.h"
+#include "preview/preview.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "textfile/file_contents.h"
-#include "textfile/temporary_directory.h"
+#include "testing/file_contents.h"
+#include "testing/temporary_directory.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {

@@ -1,4 +1,4 @@
-#include "textfile/failing_allocations.h"
+#include "testing/failing_allocations.h"
 
 #include <cstdlib>
 #include <new>

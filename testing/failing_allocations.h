@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "textfile/raised_code.h"
+#include "testing/raised_code.h"
 
 namespace iso2tlv {
 

@@ -1,4 +1,4 @@
-#include "console/memory_terminal.h"
+#include "testing/memory_terminal.h"
 
 namespace iso2tlv {
 

@@ -1,4 +1,4 @@
-#include "app/converter.h"
+#include "app/dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "app/dialogue_test_fixture.h"
 #include "console/console.h"
-#include "console/memory_terminal.h"
+#include "testing/memory_terminal.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
