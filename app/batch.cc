@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +17,7 @@
 #include "convert/conversion.h"
 #include "preview/preview.h"
 #include "textfile/failure.h"
+#include "textfile/stop_signal.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -70,31 +69,11 @@ Examples:
   iso2tlv -qs2 -o - PART.iso > /dev/ttyS0
 )";
 
-// The signal that asked the batch to stop (SIGINT, SIGTERM, SIGHUP, or
-// SIGPIPE from a reader of standard output that went away), 0 while none
-// did. The pass stops at its next line, the temporary file goes, and the
-// program then ends by that signal, as its caller expects.
-std::atomic<int> stopSignal{0};
-
-extern "C" void noteStopSignal(int signal) { stopSignal.store(signal); }
-
-// Not a failure: it ends the whole batch, not one source.
+// Not a failure: it ends the whole batch, not one source. A stop (Ctrl-C,
+// an end request, a hangup, or a reader of standard output that went away)
+// ends the pass at its next line, the temporary file goes, and the program
+// then ends the way the stop would have ended it, as its caller expects.
 struct Interrupted {};
-
-void stopOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = noteStopSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
-}
-
-[[noreturn]] void endByStopSignal() {
-  const int signal = stopSignal.load();
-  std::cout.flush();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-  std::_Exit(128 + signal);
-}
 
 // For the file system calls made here rather than through the text files.
 std::int16_t errorFor(int platformError) {
@@ -232,7 +211,7 @@ mode_t permissionsFor(const std::string& target) {
 }
 
 void stopOnRequest() {
-  if (stopSignal.load(std::memory_order_relaxed) != 0) throw Interrupted{};
+  if (stopRequested()) throw Interrupted{};
 }
 
 // Converts one source as the dialogue would with the same entries, and
@@ -307,7 +286,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   if (failed != 0) {
     files.closeAllFiles();
     // A write that a stop signal broke off is no failure to report.
-    if (stopSignal.load() != 0) throw Interrupted{};
+    if (stopRequested()) throw Interrupted{};
     // A write that fails in the middle of the pass is the bore program's.
     if (failed == error::diskFull && failing == source) failing = targetShown;
     std::cerr << "iso2tlv: " << failing << ": " << reasonFor(failed) << '\n';
@@ -339,17 +318,19 @@ int runBatch(int argc, char** argv) {
     std::cout << versionText;
     return 0;
   }
-  stopOnSignals();
+  installStopHandlers(ClosedPipe::stops);
   int exitCode = 0;
   try {
     for (const std::string& source : options.sources) {
       if (!convertOne(options, source)) exitCode = 1;
-      if (stopSignal.load() != 0) throw Interrupted{};
+      if (stopRequested()) throw Interrupted{};
     }
   } catch (const Interrupted&) {
-    endByStopSignal();
+    std::cout.flush();
+    endByStop();
   }
   std::cout.flush();
+  restoreStopHandlers();
   return exitCode;
 }
 

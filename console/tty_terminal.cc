@@ -12,15 +12,18 @@
 #include <type_traits>
 
 #include "textfile/failure.h"
+#include "textfile/posix_stop_signal.h"
+#include "textfile/stop_signal.h"
 
 namespace iso2tlv {
 namespace {
 
-// Where the signal handlers leave their news. The process's one mutable
-// global: a handler can reach nothing else. Set before the handlers are
-// installed and cleared after they are gone.
+// Where the job-control handlers leave their news: a handler can reach
+// nothing but namespace-scope state. Set before the handlers are installed
+// and cleared after they are gone. The break, end and hangup signals are the
+// stop module's; it sets the console's break request and writes to the same
+// wake pipe.
 struct SignalLink {
-  std::atomic<std::atomic<bool>*> breakRequest{nullptr};
   std::atomic<int> wakeFd{-1};  // write end of the self-pipe that wakes readKey
   // Set by a SIGWINCH, and after a stop: the whole screen is drawn again.
   std::atomic<bool> resized{false};
@@ -32,15 +35,14 @@ struct SignalLink {
   // cell as row * 256 + column, or 0 behind the "too small" message.
   std::atomic<int> handBackCell{0};
 };
-static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free &&
-                  std::atomic<const termios*>::is_always_lock_free &&
+static_assert(std::atomic<const termios*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handlers need lock-free atomics");
 SignalLink signalLink;
 
-// Ctrl-C arrives as SIGINT; SIGTERM and SIGHUP end the run the same way.
-// Ctrl-Z (SIGTSTP) gives the terminal back while the program is stopped.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
+// Ctrl-Z (SIGTSTP) gives the terminal back while the program is stopped; a
+// resize (SIGWINCH) has the screen drawn again.
+constexpr int kJobSignals[] = {SIGWINCH, SIGTSTP};
 
 // How long the rest of an escape sequence may take after its ESC before the
 // ESC counts as the Esc key: far longer than a terminal needs to send one
@@ -54,13 +56,6 @@ void wakeReader() {
   [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);  // a full pipe is awake already
 }
 
-void onBreakSignal(int) {
-  const int savedErrno = errno;
-  if (std::atomic<bool>* request = signalLink.breakRequest.load()) request->store(true);
-  wakeReader();
-  errno = savedErrno;
-}
-
 void onResizeSignal(int) {
   const int savedErrno = errno;
   signalLink.resized.store(true);
@@ -68,12 +63,12 @@ void onResizeSignal(int) {
   errno = savedErrno;
 }
 
-void onStopSignal(int);
+void onSuspendSignal(int);
 
-void installStopHandler() {
+void installSuspendHandler() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  action.sa_handler = onStopSignal;
+  action.sa_handler = onSuspendSignal;
   sigaction(SIGTSTP, &action, nullptr);
 }
 
@@ -147,12 +142,7 @@ void stopUntilContinued() {
   sigprocmask(SIG_UNBLOCK, &stop, &before);
   raise(SIGTSTP);
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  installStopHandler();
-}
-
-bool breakPending() {
-  const std::atomic<bool>* request = signalLink.breakRequest.load();
-  return request == nullptr || request->load();
+  installSuspendHandler();
 }
 
 // Ctrl-Z: the terminal is given back, then the process stops. Continued in
@@ -161,13 +151,13 @@ bool breakPending() {
 // background (bg) it stops again at once, as it cannot run without its
 // terminal. A break that came meanwhile ends the run with the terminal left
 // as found.
-void onStopSignal(int) {
+void onSuspendSignal(int) {
   const int savedErrno = errno;
   handBackTerminal();
   for (;;) {
     stopUntilContinued();
     const termios* raw = signalLink.rawModes.load();
-    if (raw == nullptr || breakPending()) break;
+    if (raw == nullptr || stopRequested()) break;
     if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
       setModes(TCSADRAIN, *raw);
       signalLink.resized.store(true);
@@ -259,10 +249,12 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
 void TtyTerminal::close() {
   if (!open_) return;
   open_ = false;
-  // From here a signal only wakes: the request's owner may be gone already
-  // when the destructor closes.
-  signalLink.breakRequest.store(nullptr);
+  // From here a break only wakes: the request's owner may be gone already
+  // when the destructor closes. A Ctrl-Z gives the terminal back and leaves
+  // it so.
+  linkStopRequest(nullptr);
   breakRequest_ = nullptr;
+  signalLink.rawModes.store(nullptr);
   // The screen stays for the shell to go on below it. The cursor goes where
   // the console left it (after the final report: the start of a free row);
   // left in mid-row, as by a break during an entry, the shell starts on the
@@ -275,8 +267,6 @@ void TtyTerminal::close() {
     frame_ += "\r\n";  // the cursor still stands behind the size message
   }
   frame_ += kShowCursor;
-  // A stop from here on gives the terminal back and leaves it so.
-  signalLink.rawModes.store(nullptr);
   const sigset_t before = blockTtyOutputStop();
   send();
   // Keys typed into the converter are not handed on to the shell.
@@ -291,30 +281,31 @@ void TtyTerminal::close() {
 void TtyTerminal::installSignalHandlers() {
   signalLink.resized.store(false);
   signalLink.wakeFd.store(wakePipe_[1]);
-  signalLink.breakRequest.store(breakRequest_);
   signalLink.foundModes.store(&saved_);
   signalLink.rawModes.store(&raw_);
   signalLink.handBackCell.store(0);
+  // Ctrl-C, SIGTERM and SIGHUP set the break request and wake readKey.
+  linkStopRequest(breakRequest_);
+  wakeOnStop(wakePipe_[1]);
+  installStopHandlers(ClosedPipe::leftAsFound);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a signal must end a wait at once
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    action.sa_handler = kSignals[i] == SIGWINCH  ? onResizeSignal
-                        : kSignals[i] == SIGTSTP ? onStopSignal
-                                                 : onBreakSignal;
-    sigaction(kSignals[i], &action, &savedActions_[i]);
+  for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
+    action.sa_handler = kJobSignals[i] == SIGWINCH ? onResizeSignal : onSuspendSignal;
+    sigaction(kJobSignals[i], &action, &savedActions_[i]);
     // A shell without job control starts its programs with SIGTSTP ignored:
     // Ctrl-Z then stops nothing, as in any other program.
-    if (kSignals[i] == SIGTSTP && savedActions_[i].sa_handler == SIG_IGN)
+    if (kJobSignals[i] == SIGTSTP && savedActions_[i].sa_handler == SIG_IGN)
       sigaction(SIGTSTP, &savedActions_[i], nullptr);
   }
 }
 
 void TtyTerminal::restoreSignalHandlers() {
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], &savedActions_[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
+    sigaction(kJobSignals[i], &savedActions_[i], nullptr);
   }
-  signalLink.breakRequest.store(nullptr);
+  restoreStopHandlers();
   signalLink.wakeFd.store(-1);
   signalLink.rawModes.store(nullptr);
   signalLink.foundModes.store(nullptr);

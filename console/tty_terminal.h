@@ -66,7 +66,7 @@ class TtyTerminal : public Terminal {
   std::atomic<bool>* breakRequest_ = nullptr;
   termios saved_{};  // the modes found, given back at close and at a stop
   termios raw_{};    // the program's own, taken again after a stop
-  struct sigaction savedActions_[5] = {};
+  struct sigaction savedActions_[2] = {};  // SIGWINCH and SIGTSTP as found
   int wakePipe_[2] = {-1, -1};
 
   // What the terminal shows, or would show if it were big enough: the screen

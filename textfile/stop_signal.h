@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+
+namespace iso2tlv {
+
+// The requests to stop that reach the program from outside: the break key
+// (Ctrl-C), an end request (kill, a shutdown), the terminal going away (a
+// hangup, the window closed, a logoff), and for a program whose output may go
+// down a pipe, the pipe's reader going away. A request only sets a flag (and
+// wakes a waiting key read): the program acts on it where it looks. Blocking
+// calls are not resumed after it, so a read that waits returns early.
+//
+// One installation at a time, made by the main flow (batch mode) or by the
+// terminal (the dialogue).
+
+// Whether standard output's reader going away asks for a stop as well: yes
+// where the output is the program's product (batch mode); the dialogue leaves
+// that case as it found it.
+enum class ClosedPipe { leftAsFound, stops };
+
+// Catches the requests from here on, with the stop request cleared; the
+// handling found is kept for restoreStopHandlers.
+void installStopHandlers(ClosedPipe closedPipe);
+// Gives back the handling found, and unlinks a linked request.
+void restoreStopHandlers();
+
+// While linked, a stop sets request instead of the module's own flag, and
+// stopRequested reads it: the dialogue's break request, which the dialogue
+// also clears. nullptr goes back to the module's own flag, as the terminal
+// does before its request's owner goes away.
+void linkStopRequest(std::atomic<bool>* request);
+
+// True once a stop has been requested. Safe in a signal handler.
+bool stopRequested();
+
+// Ends the process the way the latest request would have ended it without a
+// handler, so that its caller sees how it ended (a shell reports 130 for the
+// break key). Only after a stop was requested.
+[[noreturn]] void endByStop();
+
+}  // namespace iso2tlv
