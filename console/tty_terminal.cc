@@ -5,11 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
-#include <type_traits>
+#include <string_view>
 
 #include "textfile/failure.h"
 #include "textfile/posix_stop_signal.h"
@@ -25,9 +22,9 @@ namespace {
 // wake pipe.
 struct SignalLink {
   std::atomic<int> wakeFd{-1};  // write end of the self-pipe that wakes readKey
-  // Set by a SIGWINCH, and after a stop: the whole screen is drawn again.
+  // Set by a SIGWINCH, and after a Ctrl-Z: the whole screen is drawn again.
   std::atomic<bool> resized{false};
-  // For a stop: the modes the terminal was found in, and the raw ones to
+  // For a Ctrl-Z: the modes the terminal was found in, and the raw ones to
   // take again on continuing (nullptr once the terminal is being closed).
   std::atomic<const termios*> foundModes{nullptr};
   std::atomic<const termios*> rawModes{nullptr};
@@ -180,22 +177,9 @@ sigset_t blockTtyOutputStop() {
   return before;
 }
 
-void appendNumber(std::string& out, int n) {
-  char digits[12];
-  out.append(digits, placeNumber(digits, n));
-}
-
-constexpr std::string_view kResetAttributes = "\x1b[0m";
-// Light grey on black, PC attribute 7: set outright, not left to the
-// terminal's default colours.
-constexpr std::string_view kLightGreyOnBlack = "\x1b[0;37;40m";
-constexpr std::string_view kClearTerminal = "\x1b[H\x1b[2J";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-
 }  // namespace
 
-TtyTerminal::TtyTerminal() : glyphs_(GlyphTable::forUserLocale()) {}
+TtyTerminal::TtyTerminal() : composer_(GlyphTable::forUserLocale()) {}
 
 TtyTerminal::~TtyTerminal() { close(); }
 
@@ -236,14 +220,10 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   }
   open_ = true;
 
-  shown_ = Screen{};
   decoder_.reset();
   inputLength_ = inputTaken_ = 0;
   takeNewSize();
-  frame_.assign(kHideCursor);
-  cursorShown_ = false;
-  cursorPlaced_ = false;
-  send();
+  send(composer_.start());
 }
 
 void TtyTerminal::close() {
@@ -255,20 +235,10 @@ void TtyTerminal::close() {
   linkStopRequest(nullptr);
   breakRequest_ = nullptr;
   signalLink.rawModes.store(nullptr);
-  // The screen stays for the shell to go on below it. The cursor goes where
-  // the console left it (after the final report: the start of a free row);
-  // left in mid-row, as by a break during an entry, the shell starts on the
-  // next row so that its prompt does not run into the typed text.
-  frame_.assign(kResetAttributes);
-  if (fits_) {
-    appendMove(shown_.cursorRow, shown_.cursorColumn);
-    if (shown_.cursorColumn != 1) frame_ += "\r\n";
-  } else {
-    frame_ += "\r\n";  // the cursor still stands behind the size message
-  }
-  frame_ += kShowCursor;
+  // The screen stays for the shell to go on below it, the cursor where the
+  // console left it (after the final report: the start of a free row).
   const sigset_t before = blockTtyOutputStop();
-  send();
+  send(composer_.handBack());
   // Keys typed into the converter are not handed on to the shell.
   setModes(TCSAFLUSH, saved_);
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -313,135 +283,26 @@ void TtyTerminal::restoreSignalHandlers() {
 
 void TtyTerminal::takeNewSize() {
   signalLink.resized.store(false);
-  winsize size{};
-  // A terminal that tells no size (0 by 0) is taken to be big enough.
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    terminalRows_ = size.ws_row;
-    terminalColumns_ = size.ws_col;
-  }
-  fits_ = terminalRows_ >= Screen::rows && terminalColumns_ >= Screen::columns;
-  // Redrawn whole even when it only grew: some terminals rewrap or clear on
-  // a resize.
-  fullRedrawDue_ = true;
+  winsize size{};  // 0 by 0 when the terminal tells no size
+  ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+  composer_.resize(size.ws_row, size.ws_col);
 }
-
-namespace {
-
-// Cells are two bytes without padding, so a row compares as memory.
-static_assert(std::has_unique_object_representations_v<Cell>);
-bool sameCells(const std::array<Cell, Screen::columns>& a,
-               const std::array<Cell, Screen::columns>& b) {
-  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
-}
-
-}  // namespace
 
 void TtyTerminal::present(Screen& screen) {
   if (!open_) return;
   if (signalLink.resized.load(std::memory_order_relaxed)) takeNewSize();
-  const bool sendChanges = fits_ && !fullRedrawDue_;
-  for (int row = 1; row <= Screen::rows; ++row) {
-    if (!screen.rowTouched[row - 1]) continue;
-    screen.rowTouched[row - 1] = false;
-    // A scroll marks every row, and blank rows often move onto blank rows:
-    // a row that did not change is passed over in one compare.
-    if (sameCells(screen.cells[row - 1], shown_.cells[row - 1])) continue;
-    if (sendChanges) appendRowChanges(screen, row);
-    shown_.cells[row - 1] = screen.cells[row - 1];
-  }
-  if (screen.cursorRow != shown_.cursorRow || screen.cursorColumn != shown_.cursorColumn) {
-    shown_.cursorRow = screen.cursorRow;
-    shown_.cursorColumn = screen.cursorColumn;
-    cursorPlaced_ = false;
-  }
-  shown_.cursorVisible = screen.cursorVisible;
-  if (fullRedrawDue_) {
-    frame_.clear();
-    appendFullScreen();
-  } else if (fits_) {
-    appendCursor();
-  }
-  send();
-}
-
-void TtyTerminal::appendRowChanges(const Screen& screen, int row) {
-  const auto& now = screen.cells[row - 1];
-  const auto& before = shown_.cells[row - 1];
-  int nextColumn = 0;  // where the terminal's cursor stands after the last glyph
-  for (int column = 1; column <= Screen::columns; ++column) {
-    if (now[column - 1] == before[column - 1]) continue;
-    if (column != nextColumn) appendMove(row, column);
-    frame_ += glyphs_.glyph(now[column - 1].byte);
-    nextColumn = column + 1;
-    cursorPlaced_ = false;
-  }
-}
-
-void TtyTerminal::appendCursor() {
-  if (shown_.cursorVisible) {
-    if (!cursorPlaced_) {
-      appendMove(shown_.cursorRow, shown_.cursorColumn);
-      cursorPlaced_ = true;
-    }
-    if (!cursorShown_) {
-      frame_ += kShowCursor;
-      cursorShown_ = true;
-    }
-  } else if (cursorShown_) {
-    frame_ += kHideCursor;
-    cursorShown_ = false;
-  }
-}
-
-// The whole terminal cleared in its own colours, so that nothing of the
-// shell is left and the cells outside the 80 by 25 stay blank, then every
-// cell of the screen drawn.
-void TtyTerminal::appendFullScreen() {
-  fullRedrawDue_ = false;
-  frame_ += kResetAttributes;
-  frame_ += kClearTerminal;
-  if (!fits_) {
-    appendTooSmallMessage();
-    return;
-  }
-  frame_ += kLightGreyOnBlack;
-  for (int row = 1; row <= Screen::rows; ++row) {
-    appendMove(row, 1);
-    for (const Cell& cell : shown_.cells[row - 1]) frame_ += glyphs_.glyph(cell.byte);
-  }
-  // The terminal's own idea of the cursor is not known after a stop, a
-  // resize or the too-small message: state it outright.
-  cursorPlaced_ = false;
-  cursorShown_ = !shown_.cursorVisible;
-  appendCursor();
-}
-
-void TtyTerminal::appendTooSmallMessage() {
-  frame_ += "iso2tlv needs a terminal of at least 80x25; this one is ";
-  appendNumber(frame_, terminalColumns_);
-  frame_ += 'x';
-  appendNumber(frame_, terminalRows_);
-  frame_ += kHideCursor;
-  cursorShown_ = false;
-  cursorPlaced_ = false;
-}
-
-void TtyTerminal::appendMove(int row, int column) {
-  frame_ += "\x1b[";
-  appendNumber(frame_, row);
-  frame_ += ';';
-  appendNumber(frame_, column);
-  frame_ += 'H';
+  send(composer_.present(screen));
 }
 
 bool TtyTerminal::repaintDue() { return signalLink.resized.load(std::memory_order_relaxed); }
 
 // One write for the whole frame, so the terminal never shows half of it.
-void TtyTerminal::send() {
-  signalLink.handBackCell.store(fits_ ? shown_.cursorRow * 256 + shown_.cursorColumn : 0);
+void TtyTerminal::send(std::string_view frame) {
+  const Screen& shown = composer_.shown();
+  signalLink.handBackCell.store(composer_.fits() ? shown.cursorRow * 256 + shown.cursorColumn : 0);
   std::size_t done = 0;
-  while (done < frame_.size()) {
-    const ssize_t written = ::write(STDOUT_FILENO, frame_.data() + done, frame_.size() - done);
+  while (done < frame.size()) {
+    const ssize_t written = ::write(STDOUT_FILENO, frame.data() + done, frame.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
@@ -454,7 +315,6 @@ void TtyTerminal::send() {
       break;
     }
   }
-  frame_.clear();
 }
 
 void TtyTerminal::lost() {
@@ -465,11 +325,7 @@ Key TtyTerminal::readKey() {
   for (;;) {
     if (breakRequest_ == nullptr || breakRequest_->load()) return Key{KeyKind::breakWake, 0};
     if (signalLink.resized.load(std::memory_order_relaxed)) takeNewSize();
-    if (fullRedrawDue_) {
-      frame_.clear();
-      appendFullScreen();
-      send();
-    }
+    if (const std::string_view redraw = composer_.redrawIfDue(); !redraw.empty()) send(redraw);
     while (inputTaken_ < inputLength_) {
       if (const auto key = decoder_.feed(input_[inputTaken_++])) return *key;
     }

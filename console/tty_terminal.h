@@ -5,26 +5,25 @@
 
 #include <atomic>
 #include <cstddef>
-#include <string>
+#include <string_view>
 
-#include "console/glyphs.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/screen_composer.h"
 #include "console/terminal.h"
 
 namespace iso2tlv {
 
-// The user's terminal on standard input and output: the screen in the top
-// left 80 by 25 cells, light grey on black, each byte drawn as its code page
-// 866 glyph in the locale's character set; keys read raw, one at a time,
-// without echo. Ctrl-C is the break key (and SIGTERM and SIGHUP end the run
-// the same way); Ctrl-Z stops the program with the terminal given back, and
-// fg draws the whole screen again. Plain ANSI sequences only (cursor
-// position, colours, cursor shown and hidden, erase): every terminal in use
-// knows them, so no terminfo.
+// The user's terminal on standard input and output: the screen composed
+// into bytes by a ScreenComposer, in the locale's character set; keys read
+// raw, one at a time, without echo. Ctrl-C is the break key (and SIGTERM and
+// SIGHUP end the run the same way), through the stop signals' handlers;
+// Ctrl-Z stops the program with the terminal given back, and fg draws the
+// whole screen again.
 //
-// Only one may be open at a time: the signal handlers reach it through the
-// process's one signal link.
+// Only one may be open at a time: signal handlers can reach only
+// namespace-scope state, the stop signals' and this terminal's job-control
+// link, and there is one of each.
 class TtyTerminal : public Terminal {
  public:
   TtyTerminal();
@@ -48,37 +47,21 @@ class TtyTerminal : public Terminal {
  private:
   void installSignalHandlers();
   void restoreSignalHandlers();
-  // Reads the window size after a SIGWINCH (and at open); marks a full
-  // redraw, or shows the "too small" message.
+  // Reads the window size after a SIGWINCH (and at open): the next frame
+  // draws the whole screen, or the "too small" message.
   void takeNewSize();
-  void appendRowChanges(const Screen& screen, int row);
-  void appendCursor();
-  void appendFullScreen();
-  void appendTooSmallMessage();
-  void appendMove(int row, int column);
-  void send();
+  void send(std::string_view frame);
   // The terminal is gone (a hangup, or output refused): end the run as a
   // break does.
   void lost();
 
-  GlyphTable glyphs_;
   bool open_ = false;
   std::atomic<bool>* breakRequest_ = nullptr;
   termios saved_{};  // the modes found, given back at close and at a stop
   termios raw_{};    // the program's own, taken again after a stop
   struct sigaction savedActions_[2] = {};  // SIGWINCH and SIGTSTP as found
   int wakePipe_[2] = {-1, -1};
-
-  // What the terminal shows, or would show if it were big enough: the screen
-  // as last presented.
-  Screen shown_;
-  int terminalRows_ = Screen::rows;
-  int terminalColumns_ = Screen::columns;
-  bool fits_ = true;
-  bool fullRedrawDue_ = true;
-  bool cursorShown_ = false;  // the terminal's cursor is visible
-  bool cursorPlaced_ = false;  // and stands at shown_'s cursor cell
-  std::string frame_;  // the bytes of one present, sent in one write
+  ScreenComposer composer_;
 
   KeyDecoder decoder_;
   unsigned char input_[64] = {};

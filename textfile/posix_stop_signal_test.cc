@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -52,6 +53,7 @@ class StopSignalTest : public testing::Test {
 struct StopCase {
   std::string name;
   int signal;
+  friend std::ostream& operator<<(std::ostream& out, const StopCase& c) { return out << c.name; }
 };
 
 class StopSignalRaisedTest : public StopSignalTest,

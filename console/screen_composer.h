@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/glyphs.h"
+#include "console/screen.h"
+
+namespace iso2tlv {
+
+// The bytes that make a terminal show a Screen, composed from what it shows
+// now: the screen in the top left 80 by 25 cells, light grey on black, each
+// byte as its code page 866 glyph; only the cells that changed are sent, and
+// the cursor is placed, shown and hidden only when that changes. Plain ANSI
+// sequences (cursor position, colours, cursor shown and hidden, erase): every
+// terminal in use knows them, so no terminfo. Writes nothing itself: each
+// call returns one frame for the terminal to send in one write, valid until
+// the next call.
+class ScreenComposer {
+ public:
+  explicit ScreenComposer(GlyphTable glyphs);
+
+  // The terminal as it is taken over: what it shows is unknown, so the next
+  // frame draws it whole. Hides the cursor at once.
+  std::string_view start();
+  // The terminal's size, when it is learned and after each resize: the next
+  // frame draws the whole screen again (some terminals rewrap or clear on a
+  // resize), or says the terminal is too small. A terminal that tells no
+  // size (0 by 0) is taken to keep the last one.
+  void resize(int rows, int columns);
+  // Makes the terminal show screen; clears screen.rowTouched. Changes made
+  // while the terminal is too small are drawn once it is big enough.
+  std::string_view present(Screen& screen);
+  // The whole screen again if a resize or start made that due, else nothing:
+  // for a terminal waiting for a key, where no present comes.
+  std::string_view redrawIfDue();
+  // The terminal given back with the screen kept: colours reset, the cursor
+  // shown where the screen has it, or at the start of the next row when it
+  // stands in mid-row, so that a shell's prompt does not run into the text.
+  std::string_view handBack();
+
+  // The screen as last presented, which the terminal shows when it fits.
+  const Screen& shown() const { return shown_; }
+  bool fits() const { return fits_; }
+
+ private:
+  void appendRowChanges(const Screen& screen, int row);
+  void appendCursor();
+  void appendFullScreen();
+  void appendTooSmallMessage();
+  void appendMove(int row, int column);
+  void appendNumber(int n);
+
+  GlyphTable glyphs_;
+  Screen shown_;
+  int terminalRows_ = Screen::rows;
+  int terminalColumns_ = Screen::columns;
+  bool fits_ = true;
+  bool fullRedrawDue_ = true;
+  bool cursorShown_ = false;   // the terminal's cursor is visible
+  bool cursorPlaced_ = false;  // and stands at shown_'s cursor cell
+  std::string frame_;
+};
+
+}  // namespace iso2tlv
