@@ -240,8 +240,8 @@ void Console::lineEnd() {
 
 void Console::eraseBehindCursor() {
   // Back one cell, from column 1 to column 80 of the row above, and a blank
-  // there; placing the blank moves the cursor on and it steps back again, so
-  // it ends on the erased cell.
+  // written into it in place: the cursor stays on the erased cell, where the
+  // next typed byte goes.
   int row = screen_.cursorRow;
   int column = screen_.cursorColumn;
   if (column > 1) {

@@ -91,9 +91,10 @@ int setModes(int when, const termios& modes) {
   return result;
 }
 
-// What close does, from a handler: colours reset, the shell's line below
-// the cursor's, the cursor shown, the modes as found. Keys typed for the
-// converter are not handed to the shell.
+// What close does, from a handler, which cannot ask the composer (it fills
+// a string on the heap): the same bytes as its hand-back (colours reset, the
+// shell's line below the cursor's, the cursor shown), then the modes as
+// found. Keys typed for the converter are not handed to the shell.
 void handBackTerminal() {
   char bytes[48];
   char* end = bytes;
