@@ -506,7 +506,7 @@ TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
       {"-s 2 PART.iso NONE.iso", 1, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n",
        "iso2tlv: NONE.iso: no such file\n"},
       {"--bogus PART.iso", 2, "", "iso2tlv: unrecognized option '--bogus'\nTry 'iso2tlv --help'.\n"},
-      {"--version", 0, "iso2tlv 0.5\n", ""},
+      {"--version", 0, "iso2tlv " ISO2TLV_VERSION "\n", ""},
   };
   for (const auto& c : cases) {
     const Outcome result = start(c.arguments);

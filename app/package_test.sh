@@ -52,8 +52,8 @@ check_layout() {
     grep -vxF -f <(printf '%s\n' "${installed_files[@]}") || true)
   [[ -z $extra ]] || fail "$what holds files that are not to be installed: $extra"
   [[ -x $prefix/bin/iso2tlv ]] || fail "$what's program is not executable"
-  cmp -s "$sources/app/iso2tlv.1" "$prefix/share/man/man1/iso2tlv.1" ||
-    fail "$what's manual page differs from app/iso2tlv.1"
+  cmp -s "$build/app/iso2tlv.1" "$prefix/share/man/man1/iso2tlv.1" ||
+    fail "$what's manual page differs from the build tree's app/iso2tlv.1"
 }
 
 # The bore program of one sample, written by the given program in a

@@ -23,6 +23,7 @@
 #include "convert/conversion.h"
 #include "textfile/failure.h"
 #include "testing/fuzz_expect.h"
+#include "testing/raised_code.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -129,15 +130,6 @@ class InputFile {
   std::string name_;
 };
 
-std::int16_t readLineError(TextFileTable& files) {
-  try {
-    files.readLine(sourceFile);
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
-
 std::vector<std::string> readerLines(TextFileTable& files, const std::string& name) {
   files.openFile("I", sourceFile, name);
   std::vector<std::string> lines;
@@ -146,7 +138,7 @@ std::vector<std::string> readerLines(TextFileTable& files, const std::string& na
     FUZZ_EXPECT(!files.atEndOfFile(sourceFile));
     lines.emplace_back(files.readLine(sourceFile));
   }
-  FUZZ_EXPECT(readLineError(files) == error::readPastEnd);
+  FUZZ_EXPECT(raisedCode([&] { files.readLine(sourceFile); }) == error::readPastEnd);
   FUZZ_EXPECT(files.atEndOfFile(sourceFile));
   files.closeAllFiles();
   return lines;

@@ -13,6 +13,7 @@
 
 #include "textfile/failure.h"
 #include "testing/fuzz_expect.h"
+#include "testing/raised_code.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -113,15 +114,6 @@ bool roundsToFiniteSingle(long double value) {
   return exponent <= 128;
 }
 
-std::int16_t storeError(long double value, float& stored) {
-  try {
-    stored = storeSingle(value);
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
-
 // Equal where the value must be correctly rounded, else within a few units
 // in the last of the 64 places.
 bool agrees(long double got, const Reading& expected) {
@@ -142,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(agrees(value, expected));
 
   float stored = 0;
-  const std::int16_t error = storeError(value, stored);
+  const std::int16_t error = raisedCode([&] { stored = storeSingle(value); });
   FUZZ_EXPECT(fitsSingle(value) == roundsToFiniteSingle(value));
   if (roundsToFiniteSingle(value)) {
     FUZZ_EXPECT(error == 0);
