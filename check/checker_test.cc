@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/check_source.h"
+#include "check/entries.h"
 #include "testing/file_contents.h"
 #include "testing/temporary_directory.h"
 
@@ -72,6 +73,12 @@ const Case cases[] = {
     {"CommentWithoutAxisLetters",
      crlfLines({"G0 Z5", "G1 X10 Y10", "(DRILL 6MM, 1200 RPM)", "G1 X20 Y10 (HOLE 2)"}),
      {}},
+    {"CommentLetterThatMovesNothing",
+     crlfLines({"G0 Z5", "(MAX)", "G1 X10 Y0"}),
+     {}},
+    {"LowercaseInComments",
+     crlfLines({"G0 Z5", "G1 X10 Y0 (then x10 y5 by hand)"}),
+     {}},
     {"CommentedOutMoves",
      crlfLines({"G0 Z5", "G1 X10 Y10", "(G1 X62.5 Y42.5)", "; G1 X70"}),
      {"PART.iso:3: warning: the axis words X62.5 Y42.5 inside a comment are read as this line's: "
@@ -110,6 +117,9 @@ const Case cases[] = {
      crlfLines({"G0 Z5", "G2 X0 Y0 I5 J0"}),
      {"PART.iso:2: warning: the arc (G2) to X0Y0 is 31.4159 long but counts only by its end "
       "point: no bore point lies along it [arc]"}},
+    {"ArcInTheHead",
+     crlfLines({"G0 X0 Y0", "G2 X0 Y0 I5 J0", "G0 Z5"}),
+     {}},
     {"ArcShorterThanTheStep",
      crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1"}),
      {}},
@@ -145,6 +155,10 @@ const Case cases[] = {
     {"LineOfTheLongestLength",
      crlfLines({"G0 Z5", "; " + std::string(253, 'C'), "G1 X10 Y0"}),
      {}},
+    {"LongLineInAnLfFile",
+     "G0 Z5\n; " + std::string(298, 'C') + "\nG1 X10 Y0\n",
+     {"PART.iso:2: warning: a line of 300 bytes is longer than 255: it is read as lines 2-3, each "
+      "piece after the first as a program line of its own [long-line]"}},
     {"LfOnlyLinesInACrFile",
      "G0 Z5\r\nG1 X1\nG1 X2\nG1 X3\r\nM30\r\n",
      {"PART.iso:2: warning: 2 line ends of LF alone in a file whose lines end in CR: the lines "
@@ -197,6 +211,57 @@ TEST(CheckerFloodTest, ShowsTheFirstLinesOfAFindingAndCountsTheRest) {
   EXPECT_EQ(diagnosticLine("PART.iso", shown.back()),
             "PART.iso:26: warning: 15 more lines with this finding, up to this one "
             "[lowercase-axis]");
+}
+
+// Inside a conversion pass the checker sees the lines as the pass hands
+// them over, with what the pass wrote for each.
+TEST(CheckerObserverTest, FollowsThePassItIsFed) {
+  Findings findings;
+  Checker checker(settingsWith(2), findings);
+  AxisStates axes;
+  for (std::size_t i = 0; i < axes.size(); ++i) axes[i].letter.assign(1, "XYZ"[i]);
+  const struct {
+    std::string_view line;
+    LineOutput output;
+  } pass[] = {{"(Z MIN: -20.0)", LineOutput::copied},
+              {"G21 G90", LineOutput::nothing},
+              {"G0 Z5", LineOutput::nothing},
+              {"G1 X10 Y10", LineOutput::boreBlock}};
+  std::int64_t number = 0;
+  for (const auto& line : pass) {
+    scanLine(axes, line.line);
+    checker.observe(++number, line.line, axes, line.output);
+  }
+  checker.finish();
+  ASSERT_EQ(findings.count(), 1);
+  EXPECT_EQ(diagnosticLine("PART.iso", findings.inOrder()[0]),
+            "PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G21 G90, "
+            "G0 Z5) are not copied [head-end]");
+}
+
+// Every name a diagnostic carries has its paragraph in the manual page.
+TEST(CheckerManualTest, DescribesEveryFinding) {
+  const std::string page = readFile(std::filesystem::path(ISO2TLV_SOURCE) / "check/findings.man");
+  ASSERT_FALSE(page.empty());
+  std::vector<std::string> all;
+  for (const Case& c : cases) all.insert(all.end(), c.expected.begin(), c.expected.end());
+  Findings entries;
+  checkEntries({"", 0, "abc", "-1", "0", ""}, entries);
+  for (const Finding& finding : entries.inOrder()) all.push_back(diagnosticLine("", finding));
+  // The tag lines of the page's paragraphs, each behind a .TP line.
+  std::string tags;
+  for (std::size_t at = page.find(".TP\n"); at != std::string::npos;
+       at = page.find(".TP\n", at + 1)) {
+    const std::size_t tag = at + 4;
+    tags += page.substr(tag, page.find('\n', tag) - tag) + " ";
+  }
+  for (const std::string& diagnostic : all) {
+    const std::size_t open = diagnostic.rfind('[');
+    const std::string name = diagnostic.substr(open + 1, diagnostic.size() - open - 2);
+    std::string escaped;
+    for (const char byte : name) escaped += byte == '-' ? std::string("\\-") : std::string(1, byte);
+    EXPECT_NE(tags.find(" " + escaped + " "), std::string::npos) << name;
+  }
 }
 
 }  // namespace
