@@ -104,6 +104,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
                       LineOutput output) {
   lines_ = number;
   blankComments(line, code_);
+  collectGCodes(code_, gCodes_);
   if (lostHead_.open) followLostHead(number);
   const bool endsHead = output == LineOutput::copied && line.find('Z') != std::string_view::npos;
   if (endsHead) {
@@ -146,13 +147,13 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
 
   std::vector<std::string> setup;
   for (const double g : {10.0, 28.0, 30.0, 53.0, 91.0, 92.0})
-    if (hasGCode(code_, g)) setup.push_back("G" + shown(g));
+    if (gCodes_.has(g)) setup.push_back("G" + shown(g));
   if (setup.empty()) return;
   std::string message = "the head ends at a setup line (" +
                         excerpt(trimmed(code_), 0, excerptLength) +
                         "), not at a move: the bore blocks follow it directly";
-  if (hasGCode(code_, 91)) message += ", in incremental mode (G91)";
-  if (hasGCode(code_, 10)) message += ", right after offset data (G10)";
+  if (gCodes_.has(91)) message += ", in incremental mode (G91)";
+  if (gCodes_.has(10)) message += ", right after offset data (G10)";
   if (!axes[2].numberText.empty() && !letterInComment(axes[2], line, code_))
     message += ", and the first of them plunge to its Z" + axes[2].numberText;
   findings_.add(number, "head-setup", message);
@@ -184,24 +185,23 @@ void Checker::closeLostHead() {
 
 void Checker::followModes(std::int64_t number, LineOutput output) {
   cycleLine_ = false;
-  if (hasGCode(code_, 0) || hasGCode(code_, 1) || hasGCode(code_, 80)) motion_ = Motion::linear;
-  if (hasGCode(code_, 2)) motion_ = Motion::clockwise;
-  if (hasGCode(code_, 3)) motion_ = Motion::counterclockwise;
+  if (gCodes_.count == 0) {
+    if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
+    return;
+  }
+  if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
+  if (gCodes_.has(2)) motion_ = Motion::clockwise;
+  if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
   for (const double g : {73.0, 81.0, 82.0, 83.0, 84.0, 85.0, 86.0, 87.0, 88.0, 89.0})
-    if (hasGCode(code_, g)) {
+    if (gCodes_.has(g)) {
       motion_ = Motion::cycle;
       cycleLine_ = true;
       cycleName_ = "G" + shown(g);
     }
-  if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) {
-    const std::size_t z = code_.find('Z');
-    std::size_t end = z + 1;
-    while (end < code_.size() && end - z <= 9 && isNumberByte(code_[end])) ++end;
-    cycleDepth_ = code_.substr(z + 1, end - z - 1);
-  }
+  if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
 
-  if (hasGCode(code_, 90)) incremental_ = false;
-  if (hasGCode(code_, 91)) {
+  if (gCodes_.has(90)) incremental_ = false;
+  if (gCodes_.has(91)) {
     if (!incremental_) {
       incrementalLine_ = number;
       incrementalInHead_ = output == LineOutput::copied;
@@ -209,7 +209,7 @@ void Checker::followModes(std::int64_t number, LineOutput output) {
     }
     incremental_ = true;
   }
-  if (!inchesReported_ && hasGCode(code_, 20)) {
+  if (!inchesReported_ && gCodes_.has(20)) {
     inchesReported_ = true;
     findings_.add(number, "inches",
                   "G20 selects inches: the step " + shown(settings_.step) +
@@ -218,11 +218,23 @@ void Checker::followModes(std::int64_t number, LineOutput output) {
   }
 }
 
+// The Z word of a line in a drilling cycle: the depth the cycle drills to.
+void Checker::takeCycleDepth() {
+  const std::size_t z = code_.find('Z');
+  std::size_t end = z + 1;
+  while (end < code_.size() && end - z <= 9 && isNumberByte(code_[end])) ++end;
+  cycleDepth_ = code_.substr(z + 1, end - z - 1);
+}
+
 void Checker::checkLowercase(std::int64_t number, bool inHead) {
+  // Most lines have none of the letters: memchr tells that at once.
+  const auto holds = [this](char letter) { return code_.find(letter) != std::string::npos; };
+  if (!holds('z') && (inHead || (!holds('x') && !holds('y')))) return;
   std::vector<std::string> words;
   for (std::size_t at = 0; at < code_.size(); ++at) {
     const char letter = code_[at];
-    const bool axis = inHead ? letter == 'z' : letter == 'x' || letter == 'y' || letter == 'z';
+    // x, y and z are neighbours in ASCII.
+    const bool axis = inHead ? letter == 'z' : static_cast<unsigned char>(letter - 'x') < 3;
     if (!axis || (at > 0 && isLetter(code_[at - 1])) || !followedByNumber(code_, at)) continue;
     std::size_t end = at + 1;
     while (end < code_.size() && isNumberByte(code_[end])) ++end;
@@ -264,11 +276,17 @@ void Checker::checkAxisWords(std::int64_t number, std::string_view line, const A
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
   // What the line gives without its comments, to tell where a comment's
   // letter changed the bore block.
-  AxisStates withoutComments = before_;
-  scanLine(withoutComments, code_);
   std::vector<std::string> moves;
   std::vector<std::string> words;
-  for (std::size_t i = 0; i < axes.size(); ++i) {
+  const bool fromComment = letterInComment(axes[0], line, code_) ||
+                           letterInComment(axes[1], line, code_) ||
+                           letterInComment(axes[2], line, code_);
+  AxisStates withoutComments;
+  if (fromComment) {
+    withoutComments = before_;
+    scanLine(withoutComments, code_);
+  }
+  for (std::size_t i = 0; fromComment && i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
     if (!letterInComment(axis, line, code_)) continue;
     const bool changed = axis.numberText != withoutComments[i].numberText ||
@@ -281,7 +299,8 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
       words.push_back("the " + axis.letter + " of the comment word \"" + wordAround(line, at) +
                       "\" is read as this line's " + axis.letter + ", with the value 0");
   }
-  const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
+  const std::string written =
+      fromComment ? positionLine(axes) + " Z" + axes[2].numberText : std::string();
   if (!moves.empty())
     findings_.add(number, "commented-move",
                   "the axis word" + std::string(moves.size() == 1 ? " " : "s ") +

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check/finding.h"
+#include "check/line_words.h"
 #include "convert/axis_scanner.h"
 #include "convert/conversion_settings.h"
 
@@ -58,6 +59,7 @@ class Checker {
   void followLostHead(std::int64_t number);
   void closeLostHead();
   void followModes(std::int64_t number, LineOutput output);
+  void takeCycleDepth();
   void checkLowercase(std::int64_t number, bool inHead);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
@@ -67,6 +69,7 @@ class Checker {
   ConversionSettings settings_;
   Findings& findings_;
   std::string code_;  // the current line, its comments blanked
+  GCodes gCodes_;     // and its G words
   AxisStates before_;  // the axis states before the current line
   bool headEnded_ = false;
   std::int64_t lines_ = 0;

@@ -1,5 +1,6 @@
 #include "check/line_ends.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -132,14 +133,54 @@ void LineEndScan::takeWithLf(char byte) {
   collect(lines, byte);
 }
 
+// A run of bytes that neither end nor start a line, taken at once: the
+// same as taking them one by one, with the line cut at its 255th byte.
+void LineEndScan::takeText(Lines& lines, std::size_t count, char lastByte) {
+  lines.skippingLf = false;
+  if (lines.afterFullLine) {
+    lines.afterFullLine = false;
+    lines.last = 0;
+  }
+  if (lines.pendingLf > 0) {
+    if (lines.stretch.lfOnly == 0) lines.stretch.lfOnlyLine = lines.lines + 1;
+    lines.stretch.lfOnly += lines.pendingLf;
+    lines.pendingLf = 0;
+  }
+  lines.afterDataCr = false;
+  while (count > 0) {
+    const std::size_t taken = std::min(count, maxLineLength - lines.length);
+    lines.length += taken;
+    lines.stretch.bytes += taken;
+    count -= taken;
+    if (lines.length == maxLineLength) {
+      ++lines.lines;
+      lines.length = 0;
+      lines.afterFullLine = count == 0;
+    }
+  }
+  lines.last = lastByte;
+}
+
 void LineEndScan::take(std::string_view bytes) {
-  for (const char byte : bytes) {
+  const auto endsOrStops = [](char byte) { return byte == cr || byte == lf || byte == ctrlZ; };
+  for (std::size_t at = 0; at < bytes.size();) {
+    const char byte = bytes[at];
     if (sawCtrlZ_) {
       ++bytesAfterCtrlZ_;
       if (byte != cr && byte != lf && byte != ctrlZ && byte != ' ' && byte != '\t')
         textAfterCtrlZ_ = true;
+      ++at;
       continue;
     }
+    if (!endsOrStops(byte)) {
+      std::size_t end = at + 1;
+      while (end < bytes.size() && !endsOrStops(bytes[end])) ++end;
+      takeText(crLines_, end - at, bytes[end - 1]);
+      if (!sawCr_) takeText(lfLines_, end - at, bytes[end - 1]);
+      at = end;
+      continue;
+    }
+    ++at;
     if (byte == ctrlZ) {
       sawCtrlZ_ = true;
       const Lines& lines = sawCr_ ? crLines_ : lfLines_;

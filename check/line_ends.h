@@ -49,6 +49,7 @@ class LineEndScan {
   void takeWithCr(char byte);
   void takeWithLf(char byte);
   static void collect(Lines& lines, char byte);
+  static void takeText(Lines& lines, std::size_t count, char lastByte);
   static void endStretch(Lines& lines, Findings& into, bool withCr);
 
   Findings& findings_;

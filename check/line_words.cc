@@ -40,10 +40,18 @@ void blankComments(std::string_view line, std::string& code) {
   }
 }
 
-bool hasGCode(std::string_view code, double number) {
-  bool found = false;
-  forEachWord(code, 'G', [&](long double value) { return found = value == number; });
-  return found;
+bool GCodes::has(double number) const {
+  for (std::size_t i = 0; i < count; ++i)
+    if (numbers[i] == number) return true;
+  return false;
+}
+
+void collectGCodes(std::string_view code, GCodes& into) {
+  into.count = 0;
+  forEachWord(code, 'G', [&into](long double value) {
+    into.numbers[into.count++] = static_cast<double>(value);
+    return into.count == into.numbers.size();
+  });
 }
 
 bool wordValue(std::string_view code, char letter, double& value) {

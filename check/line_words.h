@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,9 +21,16 @@ inline bool isNumberByte(char byte) { return byte >= 43 && byte <= 57; }
 inline bool isCapital(char byte) { return byte >= 'A' && byte <= 'Z'; }
 inline bool isLetter(char byte) { return isCapital(byte) || (byte >= 'a' && byte <= 'z'); }
 
-// Whether the code holds the word G<number> with that number exactly (G1
-// and G01 alike, G91.1 is not G91).
-bool hasGCode(std::string_view code, double number);
+// The numbers of a code's G words, in their order: G1 and G01 give 1,
+// G91.1 gives 91.1 (which is not G91). Words beyond the first 16 are left
+// out; no real line has that many.
+struct GCodes {
+  std::array<double, 16> numbers{};
+  std::size_t count = 0;
+
+  bool has(double number) const;
+};
+void collectGCodes(std::string_view code, GCodes& into);
 
 // Whether the code holds the capital letter as a word followed by a
 // number: "I" in "G2 X5 I-2.5"; the value in `value`.
