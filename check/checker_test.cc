@@ -174,6 +174,10 @@ const Case cases[] = {
      "G0 Z5\r\nG1 X10 Y0\r\n\x1aG1 X20\r\n",
      {"PART.iso:2: warning: a Ctrl-Z byte ends the readable data here: the 8 bytes after it are "
       "not read [ctrl-z]"}},
+    {"CtrlZInsideALine",
+     "G0 Z5\r\nG1 X10 Y0\x1a(REST)\r\nG1 X20\r\n",
+     {"PART.iso:2: warning: a Ctrl-Z byte ends the readable data here: the 16 bytes after it are "
+      "not read [ctrl-z]"}},
     {"CtrlZAtTheEnd",
      "G0 Z5\r\nG1 X10 Y0\r\n\x1a\x1a\x1a\r\n",
      {}},
