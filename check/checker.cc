@@ -145,10 +145,9 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   const std::size_t z = line.find('Z');
   if (code_[z] != line[z]) lostHead_ = {true, number, number, {}, 0};
 
-  std::vector<std::string> setup;
-  for (const double g : {10.0, 28.0, 30.0, 53.0, 91.0, 92.0})
-    if (gCodes_.has(g)) setup.push_back("G" + shown(g));
-  if (setup.empty()) return;
+  bool setup = false;
+  for (const double g : {10.0, 28.0, 30.0, 53.0, 91.0, 92.0}) setup = setup || gCodes_.has(g);
+  if (!setup) return;
   std::string message = "the head ends at a setup line (" +
                         excerpt(trimmed(code_), 0, excerptLength) +
                         "), not at a move: the bore blocks follow it directly";
@@ -218,9 +217,11 @@ void Checker::followModes(std::int64_t number, LineOutput output) {
   }
 }
 
-// The Z word of a line in a drilling cycle: the depth the cycle drills to.
+// The first Z word of a line in a drilling cycle, which has one: the depth
+// the cycle drills to.
 void Checker::takeCycleDepth() {
-  const std::size_t z = code_.find('Z');
+  std::size_t z = code_.find('Z');
+  while (!followedByNumber(code_, z)) z = code_.find('Z', z + 1);
   std::size_t end = z + 1;
   while (end < code_.size() && end - z <= 9 && isNumberByte(code_[end])) ++end;
   cycleDepth_ = code_.substr(z + 1, end - z - 1);
