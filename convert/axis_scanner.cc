@@ -1,7 +1,9 @@
 #include "convert/axis_scanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -16,6 +18,82 @@ bool isNumberCharacter(unsigned char byte) { return byte >= 43 && byte <= 57; }
 
 constexpr std::size_t maxNumberText = 9;
 
+// The line is read 8 bytes at a time, as one word whose lowest byte is
+// the first in the line, whatever the machine's byte order.
+using Word = std::uint64_t;
+constexpr std::size_t wordBytes = sizeof(Word);
+constexpr Word everyByte = 0x0101010101010101;
+constexpr Word highBits = everyByte * 0x80;
+constexpr Word lowBits = everyByte * 0x7f;
+
+// Written out byte by byte, which the compilers turn into one load.
+inline Word wordAt(const char* bytes) {
+  const auto byte = [bytes](int i) { return Word{static_cast<unsigned char>(bytes[i])} << (8 * i); };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
+}
+
+// The high bit of the first byte of word that is 0, and maybe of some
+// after it (a borrow runs on from a 0 byte); nothing when none is 0.
+Word firstZeroByte(Word word) { return (word - everyByte) & ~word & highBits; }
+
+// The index, 0 to 7, of the lowest byte whose high bit marks is set.
+std::size_t lowestMarked(Word marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
+
+// The high bit of every byte of word that is a number character. Each byte
+// is told apart: neither sum nor difference carries into the next byte.
+Word numberBytes(Word word) {
+  const Word low = word & lowBits;
+  return (everyByte * (127 + 58) - low) & (low + everyByte * (127 - 42)) & ~word & highBits;
+}
+
+// For each axis the place of the first occurrence of its letter, the first
+// byte of the line being 1; 0 where it does not occur. The capital letter
+// counts wherever it stands, comments included. One pass, which ends as soon
+// as all three are found.
+std::array<std::size_t, 3> letterPlaces(const AxisStates& axes, std::string_view line) {
+  std::array<std::size_t, 3> places{};
+  std::array<unsigned char, 3> letters{};
+  for (std::size_t axis = 0; axis < 3; ++axis)
+    letters[axis] = static_cast<unsigned char>(axes[axis].letter[0]);
+  if (line.size() < wordBytes) {
+    for (std::size_t at = line.size(); at-- > 0;) {
+      for (std::size_t axis = 0; axis < 3; ++axis)
+        if (static_cast<unsigned char>(line[at]) == letters[axis]) places[axis] = at + 1;
+    }
+    return places;
+  }
+  const std::array<Word, 3> patterns = {everyByte * letters[0], everyByte * letters[1],
+                                        everyByte * letters[2]};
+  for (std::size_t from = 0; from < line.size(); from += wordBytes) {
+    // The last word ends with the line and may overlap the one before; a
+    // letter still missing does not stand in the bytes they share.
+    const std::size_t at = std::min(from, line.size() - wordBytes);
+    const Word word = wordAt(line.data() + at);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (places[axis] != 0) continue;
+      const Word found = firstZeroByte(word ^ patterns[axis]);
+      if (found != 0) places[axis] = at + lowestMarked(found) + 1;
+    }
+    if (places[0] != 0 && places[1] != 0 && places[2] != 0) break;
+  }
+  return places;
+}
+
+// The count of number characters at the start of rest, at most 9.
+std::size_t numberRun(std::string_view rest) {
+  const std::size_t stop = std::min(rest.size(), maxNumberText);
+  if (rest.size() < wordBytes) {
+    std::size_t length = 0;
+    while (length < stop && isNumberCharacter(static_cast<unsigned char>(rest[length]))) ++length;
+    return length;
+  }
+  const Word others = ~numberBytes(wordAt(rest.data())) & highBits;
+  if (others != 0) return lowestMarked(others);
+  return stop > wordBytes && isNumberCharacter(static_cast<unsigned char>(rest[wordBytes]))
+             ? wordBytes + 1
+             : wordBytes;
+}
+
 // Whether the run repeats the number text. At most 9 bytes: a byte loop is
 // quicker than the library call the string comparison makes.
 bool repeatsText(std::string_view run, const std::string& text) {
@@ -25,28 +103,17 @@ bool repeatsText(std::string_view run, const std::string& text) {
   return true;
 }
 
-void scanAxis(AxisState& axis, std::string_view line) {
-  // The first capital letter counts wherever it stands, comments included.
-  // The letter table holds one byte per axis, which memchr finds at once.
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const auto* letter = static_cast<const char*>(std::memchr(begin, axis.letter[0], line.size()));
-  if (letter == nullptr) {
-    axis.position = 0;
-    return;
-  }
-  const char* const from = letter + 1;
-  axis.position = static_cast<int>(from - begin);
-
-  const char* const stop = from + std::min(static_cast<std::size_t>(end - from), maxNumberText);
-  const char* runEnd = from;
-  while (runEnd < stop && isNumberCharacter(static_cast<unsigned char>(*runEnd))) ++runEnd;
-  if (runEnd == from) {
+void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
+  axis.position = static_cast<int>(place);
+  if (place == 0) return;
+  const std::string_view rest = line.substr(place);
+  const std::size_t length = numberRun(rest);
+  if (length == 0) {
     // The letter without a number: the value goes, the earlier text stays.
     axis.value = 0;
     return;
   }
-  const std::string_view run(from, static_cast<std::size_t>(runEnd - from));
+  const std::string_view run = rest.substr(0, length);
   // The value is always that of the number text, or 0 after a letter
   // without a number. So a word repeated line after line (Y-200.) keeps
   // both as they are, unless the value was cleared in between.
@@ -54,13 +121,14 @@ void scanAxis(AxisState& axis, std::string_view line) {
   // At most 9 bytes: the string keeps them in its own small buffer, so a
   // line costs no allocation.
   axis.numberText.assign(run);
-  axis.value = storeSingle(numberFromText(run));
+  axis.value = singleFromText(run);
 }
 
 }  // namespace
 
 void scanLine(AxisStates& axes, std::string_view line) {
-  for (AxisState& axis : axes) scanAxis(axis, line);
+  const std::array<std::size_t, 3> places = letterPlaces(axes, line);
+  for (std::size_t axis = 0; axis < 3; ++axis) scanAxis(axes[axis], line, places[axis]);
 }
 
 }  // namespace iso2tlv
