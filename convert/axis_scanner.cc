@@ -51,32 +51,37 @@ Word numberBytes(Word word) {
 // counts wherever it stands, comments included. One pass, which ends as soon
 // as all three are found.
 std::array<std::size_t, 3> letterPlaces(const AxisStates& axes, std::string_view line) {
-  std::array<std::size_t, 3> places{};
-  std::array<unsigned char, 3> letters{};
-  for (std::size_t axis = 0; axis < 3; ++axis)
-    letters[axis] = static_cast<unsigned char>(axes[axis].letter[0]);
+  const auto letter = [&axes](std::size_t axis) {
+    return static_cast<unsigned char>(axes[axis].letter[0]);
+  };
+  std::size_t x = 0, y = 0, z = 0;
   if (line.size() < wordBytes) {
     for (std::size_t at = line.size(); at-- > 0;) {
-      for (std::size_t axis = 0; axis < 3; ++axis)
-        if (static_cast<unsigned char>(line[at]) == letters[axis]) places[axis] = at + 1;
+      const auto byte = static_cast<unsigned char>(line[at]);
+      if (byte == letter(0)) x = at + 1;
+      if (byte == letter(1)) y = at + 1;
+      if (byte == letter(2)) z = at + 1;
     }
-    return places;
+    return {x, y, z};
   }
-  const std::array<Word, 3> patterns = {everyByte * letters[0], everyByte * letters[1],
-                                        everyByte * letters[2]};
+  const Word patternX = everyByte * letter(0);
+  const Word patternY = everyByte * letter(1);
+  const Word patternZ = everyByte * letter(2);
   for (std::size_t from = 0; from < line.size(); from += wordBytes) {
     // The last word ends with the line and may overlap the one before; a
     // letter still missing does not stand in the bytes they share.
     const std::size_t at = std::min(from, line.size() - wordBytes);
     const Word word = wordAt(line.data() + at);
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      if (places[axis] != 0) continue;
-      const Word found = firstZeroByte(word ^ patterns[axis]);
-      if (found != 0) places[axis] = at + lowestMarked(found) + 1;
-    }
-    if (places[0] != 0 && places[1] != 0 && places[2] != 0) break;
+    const auto find = [word, at](std::size_t& place, Word pattern) {
+      const Word found = firstZeroByte(word ^ pattern);
+      if (place == 0 && found != 0) place = at + lowestMarked(found) + 1;
+    };
+    find(x, patternX);
+    find(y, patternY);
+    find(z, patternZ);
+    if (x != 0 && y != 0 && z != 0) break;
   }
-  return places;
+  return {x, y, z};
 }
 
 // The count of number characters at the start of rest, at most 9.
@@ -94,13 +99,22 @@ std::size_t numberRun(std::string_view rest) {
              : wordBytes;
 }
 
-// Whether the run repeats the number text. At most 9 bytes: a byte loop is
-// quicker than the library call the string comparison makes.
-bool repeatsText(std::string_view run, const std::string& text) {
-  if (run.size() != text.size()) return false;
-  for (std::size_t i = 0; i < run.size(); ++i)
-    if (run[i] != text[i]) return false;
-  return true;
+// Makes the number text the run; whether that changed it. A run of the
+// same length is compared and copied in one loop over its at most 9 bytes,
+// which spares the string's general replace.
+bool takeRun(std::string& text, std::string_view run) {
+  if (run.size() != text.size()) {
+    text.assign(run);
+    return true;
+  }
+  bool changed = false;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (text[i] != run[i]) {
+      text[i] = run[i];
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
@@ -114,13 +128,11 @@ void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
     return;
   }
   const std::string_view run = rest.substr(0, length);
-  // The value is always that of the number text, or 0 after a letter
-  // without a number. So a word repeated line after line (Y-200.) keeps
-  // both as they are, unless the value was cleared in between.
-  if (repeatsText(run, axis.numberText) && axis.value != 0) return;
   // At most 9 bytes: the string keeps them in its own small buffer, so a
-  // line costs no allocation.
-  axis.numberText.assign(run);
+  // line costs no allocation. The value is always that of the number text,
+  // or 0 after a letter without a number. So a word repeated line after
+  // line (Y-200.) keeps its value, unless it was cleared in between.
+  if (!takeRun(axis.numberText, run) && axis.value != 0) return;
   axis.value = singleFromText(run);
 }
 
