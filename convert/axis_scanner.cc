@@ -84,19 +84,25 @@ std::array<std::size_t, 3> letterPlaces(const AxisStates& axes, std::string_view
   return {x, y, z};
 }
 
-// The count of number characters at the start of rest, at most 9.
-std::size_t numberRun(std::string_view rest) {
-  const std::size_t stop = std::min(rest.size(), maxNumberText);
-  if (rest.size() < wordBytes) {
-    std::size_t length = 0;
-    while (length < stop && isNumberCharacter(static_cast<unsigned char>(rest[length]))) ++length;
-    return length;
+// The count of number characters in the line from `from` on, at most 9.
+// Near the line's end the word is the line's last 8 bytes moved down, so
+// that 0 bytes, which end a run, stand for the bytes past the end.
+std::size_t numberRun(std::string_view line, std::size_t from) {
+  const std::size_t size = line.size();
+  if (size < wordBytes) {
+    const std::size_t stop = std::min(size, from + maxNumberText);
+    std::size_t at = from;
+    while (at < stop && isNumberCharacter(static_cast<unsigned char>(line[at]))) ++at;
+    return at - from;
   }
-  const Word others = ~numberBytes(wordAt(rest.data())) & highBits;
+  const Word word = from + wordBytes <= size
+                        ? wordAt(line.data() + from)
+                        : wordAt(line.data() + size - wordBytes) >> (8 * (from + wordBytes - size));
+  const Word others = ~numberBytes(word) & highBits;
   if (others != 0) return lowestMarked(others);
-  return stop > wordBytes && isNumberCharacter(static_cast<unsigned char>(rest[wordBytes]))
-             ? wordBytes + 1
-             : wordBytes;
+  const std::size_t ninth = from + wordBytes;
+  return ninth < size && isNumberCharacter(static_cast<unsigned char>(line[ninth])) ? wordBytes + 1
+                                                                                     : wordBytes;
 }
 
 // Makes the number text the run; whether that changed it. A run of the
@@ -120,14 +126,13 @@ bool takeRun(std::string& text, std::string_view run) {
 void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
   axis.position = static_cast<int>(place);
   if (place == 0) return;
-  const std::string_view rest = line.substr(place);
-  const std::size_t length = numberRun(rest);
+  const std::size_t length = place < line.size() ? numberRun(line, place) : 0;
   if (length == 0) {
     // The letter without a number: the value goes, the earlier text stays.
     axis.value = 0;
     return;
   }
-  const std::string_view run = rest.substr(0, length);
+  const std::string_view run = line.substr(place, length);
   // At most 9 bytes: the string keeps them in its own small buffer, so a
   // line costs no allocation. The value is always that of the number text,
   // or 0 after a letter without a number. So a word repeated line after
