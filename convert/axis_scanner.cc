@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "textfile/number.h"
@@ -26,7 +25,8 @@ constexpr Word everyByte = 0x0101010101010101;
 constexpr Word highBits = everyByte * 0x80;
 constexpr Word lowBits = everyByte * 0x7f;
 
-// Written out byte by byte, which the compilers turn into one load.
+// Written out byte by byte, which the compilers turn into one load; inline,
+// as GCC otherwise judges it by its 8 loads and keeps the call.
 inline Word wordAt(const char* bytes) {
   const auto byte = [bytes](int i) { return Word{static_cast<unsigned char>(bytes[i])} << (8 * i); };
   return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
@@ -56,6 +56,7 @@ std::array<std::size_t, 3> letterPlaces(const AxisStates& axes, std::string_view
   };
   std::size_t x = 0, y = 0, z = 0;
   if (line.size() < wordBytes) {
+    // Backwards, so that the first occurrence is the one that stays.
     for (std::size_t at = line.size(); at-- > 0;) {
       const auto byte = static_cast<unsigned char>(line[at]);
       if (byte == letter(0)) x = at + 1;
