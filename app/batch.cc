@@ -68,6 +68,8 @@ Examples:
   iso2tlv -s 2 PART.iso
   iso2tlv --step=1.5 --safety=10 --feed=80 *.iso
   iso2tlv -qs2 -o - PART.iso > /dev/ttyS0
+
+Full documentation: man iso2tlv
 )";
 
 // The signal that asked the batch to stop (SIGINT, SIGTERM, SIGHUP, or
