@@ -6,16 +6,35 @@
 # the PNG.
 #
 # Usage: doc/screen.sh [path/to/iso2tlv [picture.png]]
+#        doc/screen.sh --check path/to/iso2tlv
+# --check takes the picture again and fails when doc/screen.png is not the
+# same, so that the README never shows a screen the program no longer
+# draws; it skips (77) where a tool or the font is missing.
 # Needs tmux, librsvg2-bin and fonts-dejavu-core.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+check=false
+if [[ ${1:-} == --check ]]; then
+  check=true
+  shift
+fi
 program=$(realpath "${1:-$here/../build/app/iso2tlv}")
 picture=$(realpath "${2:-$here/screen.png}")
 
-for tool in tmux rsvg-convert; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (Debian: tmux, librsvg2-bin)" >&2; exit 1; }
-done
+missing() {
+  if $check; then
+    echo "skipped: $1 is needed (Debian: $2)"
+    exit 77
+  fi
+  echo "$1 is needed (Debian: $2)" >&2
+  exit 1
+}
+command -v tmux >/dev/null || missing tmux tmux
+command -v rsvg-convert >/dev/null || missing rsvg-convert librsvg2-bin
+# Another font would give another picture.
+command -v fc-match >/dev/null && [[ $(fc-match -f '%{family}' 'DejaVu Sans Mono') == *"DejaVu Sans Mono"* ]] ||
+  missing "the font DejaVu Sans Mono" fonts-dejavu-core
 
 work=$(mktemp -d)
 socket=$work/tmux
@@ -73,5 +92,15 @@ width=10 height=20 baseline=15
   echo '</g></svg>'
 } >"$work/screen.svg"
 
-rsvg-convert --format png --output "$picture" "$work/screen.svg"
-echo "wrote $picture"
+if $check; then
+  rsvg-convert --format png --output "$work/screen.png" "$work/screen.svg"
+  if ! cmp -s "$work/screen.png" "$picture"; then
+    echo "FAIL: $picture is not the screen the program draws; run doc/screen.sh to take it again:"
+    printf '%s\n' "${rows[@]}"
+    exit 1
+  fi
+  echo "ok: $picture shows the screen the program draws"
+else
+  rsvg-convert --format png --output "$picture" "$work/screen.svg"
+  echo "wrote $picture"
+fi
