@@ -67,6 +67,8 @@ Examples:
   iso2tlv -s 2 PART.iso
   iso2tlv --step=1.5 --safety=10 --feed=80 *.iso
   iso2tlv -qs2 -o - PART.iso > /dev/ttyS0
+
+Full documentation: man iso2tlv
 )";
 
 // Not a failure: it ends the whole batch, not one source. A stop (Ctrl-C,

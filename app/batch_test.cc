@@ -588,6 +588,8 @@ TEST_F(ProgramTest, HelpNamesEveryOption) {
   for (const char* option : {"--step", "--safety", "--feed", "--rapid", "--output", "--preview", "--quiet",
                              "--help", "--version", "Exit status"})
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  // Its last line says where the rest is told.
+  EXPECT_TRUE(result.out.ends_with("man iso2tlv\n")) << result.out;
 }
 
 }  // namespace
