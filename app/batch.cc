@@ -1,10 +1,6 @@
 #include "app/batch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +15,7 @@
 #include "convert/conversion.h"
 #include "preview/preview.h"
 #include "textfile/failure.h"
+#include "textfile/file_system.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -96,23 +93,6 @@ void stopOnSignals() {
   std::_Exit(128 + signal);
 }
 
-// For the file system calls made here rather than through the text files.
-std::int16_t errorFor(int platformError) {
-  switch (platformError) {
-    case ENOENT: case ENOTDIR: return error::pathNotFound;
-    case EACCES: case EPERM: case EISDIR: return error::accessDenied;
-    case EROFS: return error::writeProtected;
-    case ENOSPC: case EDQUOT: case EFBIG: return error::diskFull;
-    case EMFILE: case ENFILE: return error::tooManyFiles;
-    case ENAMETOOLONG: return error::badFileName;
-    case ENOMEM: return error::outOfMemory;
-    case EIO: return error::deviceIoError;
-    default: return error::platformFailure;
-  }
-}
-
-[[noreturn]] void raisePlatformError() { raiseError(errorFor(errno)); }
-
 std::string reasonFor(std::int16_t code) {
   switch (code) {
     case error::fileNotFound: return "no such file";
@@ -124,6 +104,7 @@ std::string reasonFor(std::int16_t code) {
     case error::deviceIoError: return "input/output error";
     case error::mediumError: return "the medium cannot be read or written";
     case error::writeProtected: return "read-only file system";
+    case error::notSameDevice: return "not on the same file system";
     case error::driveNotReady: return "drive not ready";
     case error::tooManyFiles: return "too many open files";
     case error::badFileName: return "bad file name";
@@ -135,100 +116,20 @@ std::string reasonFor(std::int16_t code) {
   }
 }
 
-// The bore program while it is written, under a hidden name in the target's
-// directory so that the rename that completes it stays on one file system.
-// Removed again unless it got into place.
-class TemporaryFile {
- public:
-  TemporaryFile() = default;
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
-  // pattern ends in XXXXXX. The file is made with mode 0600; permissions
-  // are those the finished bore program is to have.
-  void create(std::string pattern, mode_t permissions) {
-    descriptor_ = ::mkstemp(pattern.data());
-    if (descriptor_ < 0) raisePlatformError();
-    path_ = std::move(pattern);
-    if (::fchmod(descriptor_, permissions) != 0) raisePlatformError();
-  }
-
-  const std::string& path() const { return path_; }
-
-  // The bytes the text files wrote through their own descriptor are the
-  // same file's, so this one can make them durable.
-  void sync() {
-    if (::fsync(descriptor_) != 0) raisePlatformError();
-  }
-
-  void moveTo(const std::string& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) raisePlatformError();
-    path_.clear();
-  }
-
-  void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) raisePlatformError();
-      bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-  }
-
-  void copyToStandardOutput() {
-    std::cout.flush();
-    char buffer[16384];
-    for (off_t offset = 0;;) {
-      const ssize_t got = ::pread(descriptor_, buffer, sizeof buffer, offset);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) raisePlatformError();
-      if (got == 0) return;
-      offset += got;
-      for (ssize_t sent = 0; sent < got;) {
-        const ssize_t count = ::write(STDOUT_FILENO, buffer + sent, static_cast<std::size_t>(got - sent));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) raisePlatformError();
-        sent += count;
-      }
-    }
-  }
-
- private:
-  std::string path_;
-  int descriptor_ = -1;
-};
-
-// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX".
-std::string patternBeside(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
+// Hands the bytes over whole or raises the write's error.
+void writeWhole(OpenFile& file, std::string_view bytes) {
+  if (const std::int16_t failure = file.writeAll(bytes)) raiseError(failure);
 }
 
-std::string patternInTemporaryDirectory() {
-  const char* directory = std::getenv("TMPDIR");
-  return std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-         "/iso2tlv.XXXXXX";
-}
-
-// A replaced bore program keeps its permissions, as emptying it would; a
-// new one gets those of a plain create. Only a regular file is replaced:
-// the rename would put a plain file in the place of a device or a FIFO
-// (-o /dev/null, a serial line) or of a symbolic link rather than the file
-// it leads to, and fails on a directory.
-mode_t permissionsFor(const std::string& target) {
-  struct stat status {};
-  if (::lstat(target.c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
-    return status.st_mode & 0777;
+void copyToStandardOutput(FileSystem& fileSystem, OpenFile& file) {
+  std::cout.flush();
+  OpenFile output = fileSystem.standardOutput();
+  char buffer[16384];
+  for (std::uint64_t offset = 0;; offset += sizeof buffer) {
+    const std::size_t got = file.readFully(offset, buffer, sizeof buffer);
+    writeWhole(output, {buffer, got});
+    if (got < sizeof buffer) return;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 void stopOnRequest() {
@@ -246,9 +147,13 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   const bool toStandardOutput = settings.outputName == "-";
   const std::string targetShown = toStandardOutput ? "standard output" : settings.outputName;
 
+  FileSystem& fileSystem = platformFileSystem();
   Conversion conversion;
   fillAxisLetters(conversion.axes);
-  TextFileTable files;
+  TextFileTable files(fileSystem);
+  // The bore program while it is written, under a hidden name in the
+  // target's directory so that the rename that completes it stays on one
+  // file system.
   TemporaryFile temporary;
   TemporaryFile picture;
   // Only with a picture asked for: it needs a first pass for its extent.
@@ -256,18 +161,19 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   std::string_view failing = source;  // the file a failure is reported for
   std::int16_t failed = 0;
   try {
-    refuseSameFile(source, toStandardOutput ? "/dev/stdout" : settings.outputName);
+    if (!toStandardOutput)
+      refuseSameFile(source, settings.outputName, fileSystem);
+    else if (fileSystem.isStandardOutput(source))
+      raiseError(error::sameFile);
     if (options.previewName) {
-      refuseSameFile(source, *options.previewName);
+      refuseSameFile(source, *options.previewName, fileSystem);
       recorder.emplace(layoutFor(measurePlanExtent(files, source, stopOnRequest), settings.step));
     }
     files.openFile("I", sourceFile, source);
     failing = targetShown;
-    if (toStandardOutput)
-      temporary.create(patternInTemporaryDirectory(), S_IRUSR | S_IWUSR);
-    else
-      temporary.create(patternBeside(settings.outputName), permissionsFor(settings.outputName));
-    files.openFile("O", boreFile, temporary.path());
+    temporary = toStandardOutput ? fileSystem.createTemporary()
+                                 : fileSystem.createBeside(settings.outputName);
+    files.openFile("O", boreFile, temporary.name());
     failing = source;
     // Two passes of their own, so that the one without a picture pays
     // nothing for it.
@@ -281,22 +187,22 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     failing = targetShown;
     files.flushOutput();
     files.closeAllFiles();
-    temporary.sync();
+    temporary.file().sync();
     if (recorder) {
       recorder->finish(conversion);
       failing = *options.previewName;
-      picture.create(patternBeside(*options.previewName), permissionsFor(*options.previewName));
-      picture.write(previewSvg(*recorder, settings, conversion));
-      picture.sync();
+      picture = fileSystem.createBeside(*options.previewName);
+      writeWhole(picture.file(), previewSvg(*recorder, settings, conversion));
+      picture.file().sync();
       failing = targetShown;
     }
     if (toStandardOutput)
-      temporary.copyToStandardOutput();
+      copyToStandardOutput(fileSystem, temporary.file());
     else
-      temporary.moveTo(settings.outputName);
+      temporary.replace(settings.outputName);
     if (recorder) {
       failing = *options.previewName;
-      picture.moveTo(*options.previewName);
+      picture.replace(*options.previewName);
     }
   } catch (const Failure& failure) {
     failed = failure.code;

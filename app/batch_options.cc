@@ -1,10 +1,9 @@
 #include "app/batch_options.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "convert/conversion.h"
+#include "textfile/file_system.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -41,10 +40,7 @@ bool nameTheSameEntry(std::string_view a, std::string_view b) {
   };
   const auto [directoryA, entryA] = split(a);
   const auto [directoryB, entryB] = split(b);
-  if (entryA != entryB) return false;
-  struct stat statusA {}, statusB {};
-  return ::stat(directoryA.c_str(), &statusA) == 0 && ::stat(directoryB.c_str(), &statusB) == 0 &&
-         statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+  return entryA == entryB && platformFileSystem().sameFile(directoryA, directoryB);
 }
 
 // Why the value is not a number the converter reads whole; empty when it

@@ -351,7 +351,7 @@ TEST_F(InDirectoryTest, DeviceNamesAreOrdinaryNames) {
 TEST_F(InDirectoryTest, OverlongNameFailsAndHarmsNoOtherFile) {
   const std::string sourceName(255, 'p');
   writeFile(sourceName, "G01 Z5\r\n");
-  EXPECT_EQ(openError("O", sourceName + ".tlv"), error::platformFailure);
+  EXPECT_EQ(openError("O", sourceName + ".tlv"), error::badFileName);
   EXPECT_EQ(fileBytes(sourceName), "G01 Z5\r\n");
 }
 
