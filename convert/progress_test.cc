@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "testing/memory_terminal.h"
+#include "testing/raised_code.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 
@@ -122,12 +123,7 @@ TEST_F(ProgressTest, AShorterPercentageErasesTheLongerOneBefore) {
 }
 
 int failureCode(Console& console, std::int64_t line, std::int64_t total) {
-  try {
-    updateProgress(console, line, total);
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
+  return raisedCode([&] { updateProgress(console, line, total); });
 }
 
 // Only a source that grew between the counting and the conversion pass gets
