@@ -136,73 +136,140 @@ void stopOnRequest() {
   if (stopSignal.load(std::memory_order_relaxed) != 0) throw Interrupted{};
 }
 
-// Converts one source as the dialogue would with the same entries, and
-// draws its picture if asked to; false when it failed, which has been
-// reported. The bore program and the picture get into place only once both
-// are complete.
-bool convertOne(const BatchOptions& options, const std::string& source) {
-  ConversionSettings settings = options.settings;
-  settings.sourceName = source;
-  settings.outputName = options.outputName.value_or(outputNameFor(source));
-  const bool toStandardOutput = settings.outputName == "-";
-  const std::string targetShown = toStandardOutput ? "standard output" : settings.outputName;
+// One source's conversion as batch mode runs it: what its stages share.
+struct Job {
+  Job(const BatchOptions& options, const std::string& source)
+      : options(options), settings(options.settings) {
+    settings.sourceName = source;
+    settings.outputName = options.outputName.value_or(outputNameFor(source));
+    toStandardOutput = settings.outputName == "-";
+    fillAxisLetters(conversion.axes);
+  }
 
+  const BatchOptions& options;
+  ConversionSettings settings;
+  bool toStandardOutput = false;
   FileSystem& fileSystem = platformFileSystem();
   Conversion conversion;
-  fillAxisLetters(conversion.axes);
-  TextFileTable files(fileSystem);
-  // The bore program while it is written, under a hidden name in the
-  // target's directory so that the rename that completes it stays on one
-  // file system.
-  TemporaryFile temporary;
+  TextFileTable files{fileSystem};
+  // The bore program while it is written: beside its target, so that the
+  // rename that completes it stays on one file system, or in the temporary
+  // directory when it goes to standard output.
+  TemporaryFile boreProgram;
   TemporaryFile picture;
   // Only with a picture asked for: it needs a first pass for its extent.
   std::optional<PreviewRecorder> recorder;
-  std::string_view failing = source;  // the file a failure is reported for
+};
+
+// The files a failure is reported for.
+enum class Blamed { source, boreProgram, picture };
+
+std::string_view nameOf(const Job& job, Blamed blamed) {
+  if (blamed == Blamed::source) return job.settings.sourceName;
+  if (blamed == Blamed::picture) return *job.options.previewName;
+  if (job.toStandardOutput) return "standard output";
+  return job.settings.outputName;
+}
+
+// Opening either output would empty the source.
+void refuseToOverwriteTheSource(Job& job) {
+  const std::string& source = job.settings.sourceName;
+  if (!job.toStandardOutput)
+    refuseSameFile(source, job.settings.outputName, job.fileSystem);
+  else if (job.fileSystem.isStandardOutput(source))
+    raiseError(error::sameFile);
+  if (job.options.previewName) refuseSameFile(source, *job.options.previewName, job.fileSystem);
+}
+
+void measureThePlan(Job& job) {
+  if (!job.options.previewName) return;
+  job.recorder.emplace(layoutFor(
+      measurePlanExtent(job.files, job.settings.sourceName, stopOnRequest), job.settings.step));
+}
+
+void openTheSource(Job& job) { job.files.openFile("I", sourceFile, job.settings.sourceName); }
+
+void openTheBoreProgram(Job& job) {
+  job.boreProgram = job.toStandardOutput ? job.fileSystem.createTemporary()
+                                         : job.fileSystem.createBeside(job.settings.outputName);
+  job.files.openFile("O", boreFile, job.boreProgram.name());
+}
+
+void convertTheSource(Job& job) {
+  // Two passes of their own, so that the one without a picture pays
+  // nothing for it.
+  if (job.recorder) {
+    convertLines(job.conversion, job.settings, job.files, [&job](const Conversion& counted) {
+      stopOnRequest();
+      job.recorder->record(counted);
+    });
+    job.recorder->finish(job.conversion);
+  } else {
+    convertLines(job.conversion, job.settings, job.files, [](const Conversion&) { stopOnRequest(); });
+  }
+}
+
+void completeTheBoreProgram(Job& job) {
+  job.files.flushOutput();
+  job.files.closeAllFiles();
+  job.boreProgram.file().sync();
+}
+
+void drawThePicture(Job& job) {
+  if (!job.recorder) return;
+  job.picture = job.fileSystem.createBeside(*job.options.previewName);
+  writeWhole(job.picture.file(), previewSvg(*job.recorder, job.settings, job.conversion));
+  job.picture.file().sync();
+}
+
+void putTheBoreProgramInPlace(Job& job) {
+  if (job.toStandardOutput)
+    copyToStandardOutput(job.fileSystem, job.boreProgram.file());
+  else
+    job.boreProgram.replace(job.settings.outputName);
+}
+
+void putThePictureInPlace(Job& job) {
+  if (job.recorder) job.picture.replace(*job.options.previewName);
+}
+
+struct Stage {
+  void (*run)(Job&);
+  Blamed blamed;  // the file a failure in the stage is reported for
+};
+
+// In order. The bore program and the picture get into place only once both
+// are complete.
+constexpr Stage stages[] = {
+    {refuseToOverwriteTheSource, Blamed::source},
+    {measureThePlan, Blamed::source},
+    {openTheSource, Blamed::source},
+    {openTheBoreProgram, Blamed::boreProgram},
+    {convertTheSource, Blamed::source},
+    {completeTheBoreProgram, Blamed::boreProgram},
+    {drawThePicture, Blamed::picture},
+    {putTheBoreProgramInPlace, Blamed::boreProgram},
+    {putThePictureInPlace, Blamed::picture},
+};
+
+Blamed blamedFor(const Stage& stage, std::int16_t code) {
+  // Of the source's stages only the pass writes, and what it writes is the
+  // bore program.
+  if (code == error::diskFull && stage.blamed == Blamed::source) return Blamed::boreProgram;
+  return stage.blamed;
+}
+
+// Converts one source as the dialogue would with the same entries, and
+// draws its picture if asked to; false when it failed, which has been
+// reported.
+bool convertOne(const BatchOptions& options, const std::string& source) {
+  Job job(options, source);
+  const Stage* running = stages;
   std::int16_t failed = 0;
   try {
-    if (!toStandardOutput)
-      refuseSameFile(source, settings.outputName, fileSystem);
-    else if (fileSystem.isStandardOutput(source))
-      raiseError(error::sameFile);
-    if (options.previewName) {
-      refuseSameFile(source, *options.previewName, fileSystem);
-      recorder.emplace(layoutFor(measurePlanExtent(files, source, stopOnRequest), settings.step));
-    }
-    files.openFile("I", sourceFile, source);
-    failing = targetShown;
-    temporary = toStandardOutput ? fileSystem.createTemporary()
-                                 : fileSystem.createBeside(settings.outputName);
-    files.openFile("O", boreFile, temporary.name());
-    failing = source;
-    // Two passes of their own, so that the one without a picture pays
-    // nothing for it.
-    if (recorder)
-      convertLines(conversion, settings, files, [&recorder](const Conversion& counted) {
-        stopOnRequest();
-        recorder->record(counted);
-      });
-    else
-      convertLines(conversion, settings, files, [](const Conversion&) { stopOnRequest(); });
-    failing = targetShown;
-    files.flushOutput();
-    files.closeAllFiles();
-    temporary.file().sync();
-    if (recorder) {
-      recorder->finish(conversion);
-      failing = *options.previewName;
-      picture = fileSystem.createBeside(*options.previewName);
-      writeWhole(picture.file(), previewSvg(*recorder, settings, conversion));
-      picture.file().sync();
-      failing = targetShown;
-    }
-    if (toStandardOutput)
-      copyToStandardOutput(fileSystem, temporary.file());
-    else
-      temporary.replace(settings.outputName);
-    if (recorder) {
-      failing = *options.previewName;
-      picture.replace(*options.previewName);
+    for (const Stage& stage : stages) {
+      running = &stage;
+      stage.run(job);
     }
   } catch (const Failure& failure) {
     failed = failure.code;
@@ -211,19 +278,19 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     failed = error::outOfMemory;
   }
   if (failed != 0) {
-    files.closeAllFiles();
+    job.files.closeAllFiles();
     // A write that a stop signal broke off is no failure to report.
     if (stopSignal.load() != 0) throw Interrupted{};
-    // A write that fails in the middle of the pass is the bore program's.
-    if (failed == error::diskFull && failing == source) failing = targetShown;
-    std::cerr << "iso2tlv: " << failing << ": " << reasonFor(failed) << '\n';
+    std::cerr << "iso2tlv: " << nameOf(job, blamedFor(*running, failed)) << ": "
+              << reasonFor(failed) << '\n';
     return false;
   }
   // Flushed line by line so that it keeps its place among the error lines
   // when both streams go to one pipe.
   if (!options.quiet)
-    (toStandardOutput ? std::cerr : std::cout)
-        << source << " -> " << targetShown << ": " << conversionCounts(conversion) << std::endl;
+    (job.toStandardOutput ? std::cerr : std::cout)
+        << source << " -> " << nameOf(job, Blamed::boreProgram) << ": "
+        << conversionCounts(job.conversion) << std::endl;
   return true;
 }
 
