@@ -150,13 +150,14 @@ struct Job {
   ConversionSettings settings;
   bool toStandardOutput = false;
   FileSystem& fileSystem = platformFileSystem();
-  Conversion conversion;
-  TextFileTable files{fileSystem};
   // The bore program while it is written: beside its target, so that the
   // rename that completes it stays on one file system, or in the temporary
-  // directory when it goes to standard output.
+  // directory when it goes to standard output. Before the text files, so
+  // that they are closed before it is removed.
   TemporaryFile boreProgram;
   TemporaryFile picture;
+  Conversion conversion;
+  TextFileTable files{fileSystem};
   // Only with a picture asked for: it needs a first pass for its extent.
   std::optional<PreviewRecorder> recorder;
 };
