@@ -291,6 +291,8 @@ TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
       {"missing source", {path("PART.iso")}, path("PART.iso") + ": no such file"},
       {"missing directory", {path("NODIR/PART.iso")}, path("NODIR/PART.iso") + ": no such directory"},
       {"directory as source", {path("DIR.iso")}, path("DIR.iso") + ": permission denied or is a directory"},
+      {"source name too long", {path(std::string(256, 'p') + ".iso")},
+       path(std::string(256, 'p') + ".iso") + ": bad file name"},
       {"source is the target", {"-o", path("PART.tlv"), path("PART.tlv")},
        path("PART.tlv") + ": output would overwrite the source"},
       {"target in a missing directory", {"-o", path("NODIR/X.tlv"), path("SRC.iso")},

@@ -7,6 +7,7 @@
 #include "convert/axis_scanner.h"
 #include "convert/bore_points.h"
 #include "convert/conversion_settings.h"
+#include "textfile/file_system.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -31,9 +32,10 @@ void fillAxisLetters(AxisStates& axes);
 std::string outputNameFor(std::string_view sourceName);
 
 // Raises error::sameFile when the output name names the source file itself:
-// the same name, or the same file by device and inode (a source PART.tlv, a
+// the same name, or a name that reaches the same file (a source PART.tlv, a
 // link). Opening the output would empty the source.
-void refuseSameFile(std::string_view sourceName, std::string_view outputName);
+void refuseSameFile(std::string_view sourceName, std::string_view outputName,
+                    FileSystem& fileSystem = platformFileSystem());
 
 // What a conversion did, for people: "7 lines, 2 bore points".
 std::string conversionCounts(const Conversion& conversion);
