@@ -271,19 +271,22 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     failing = source;
     // Two passes of their own, so that the one without a picture pays
     // nothing for it.
+    const BoreProgramWriter writeBoreProgram{settings, files};
+    const auto stopAtLine = [](const Conversion&) { stopOnRequest(); };
     if (recorder)
-      convertLines(conversion, settings, files, [&recorder](const Conversion& counted) {
-        stopOnRequest();
-        recorder->record(counted);
-      });
+      runPass(conversion, settings.step, files, stopAtLine,
+              [&](const Conversion& decided, LineDecision decision) {
+                writeBoreProgram(decided, decision);
+                recorder->record(decided, decision);
+              });
     else
-      convertLines(conversion, settings, files, [](const Conversion&) { stopOnRequest(); });
+      runPass(conversion, settings.step, files, stopAtLine, writeBoreProgram);
+    writeClosingBlock(settings, files, boreFile);
     failing = targetShown;
     files.flushOutput();
     files.closeAllFiles();
     temporary.sync();
     if (recorder) {
-      recorder->finish(conversion);
       failing = *options.previewName;
       picture.create(patternBeside(*options.previewName), permissionsFor(*options.previewName));
       picture.write(previewSvg(*recorder, settings, conversion));

@@ -32,25 +32,38 @@ void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
   bore.planDistance = static_cast<float>(std::sqrt(dy * dy + dx * dx));
 }
 
-void decideAndWrite(BorePoints& bore, const AxisStates& axes,
-                    const ConversionSettings& settings, std::string_view line,
-                    TextFileTable& files, std::int16_t boreFile) {
-  if (!bore.passThrough) {
+LineDecision decideLine(BorePoints& bore, const AxisStates& axes, float step,
+                        std::string_view line) {
+  if (!bore.pastHead) {
     // The head of the source goes over unchanged, up to and including the
     // first line with a Z anywhere in it (a comment counts).
-    files.writeLine(boreFile, line);
     takeReference(bore, axes);
-    if (findText(line, "Z") > 0) bore.passThrough = true;
-    return;
+    if (findText(line, "Z") > 0) bore.pastHead = true;
+    return LineDecision::copiedAsHead;
   }
   // A step equal to the distance gives nothing; the comparison is between
   // the two singles.
-  if (!(settings.step < bore.planDistance)) return;
-  writeRetractLine(settings, files, boreFile);
-  files.writeLine(boreFile, {"X", axes[0].numberText, "Y", axes[1].numberText});
-  files.writeLine(boreFile, {"Z", axes[2].numberText, "F", settings.workingFeedText});
+  if (!(step < bore.planDistance)) return LineDecision::nothing;
   takeReference(bore, axes);
   ++bore.boreBlocks;
+  return LineDecision::boreBlock;
+}
+
+void writeDecision(LineDecision decision, const AxisStates& axes,
+                   const ConversionSettings& settings, std::string_view line,
+                   TextFileTable& files, std::int16_t boreFile) {
+  switch (decision) {
+    case LineDecision::copiedAsHead:
+      files.writeLine(boreFile, line);
+      return;
+    case LineDecision::boreBlock:
+      writeRetractLine(settings, files, boreFile);
+      files.writeLine(boreFile, {"X", axes[0].numberText, "Y", axes[1].numberText});
+      files.writeLine(boreFile, {"Z", axes[2].numberText, "F", settings.workingFeedText});
+      return;
+    case LineDecision::nothing:
+      return;
+  }
 }
 
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

@@ -296,7 +296,7 @@ void drawTitle(Svg& svg, const PreviewRecorder& recorder, const ConversionSettin
   std::string note;
   if (conversion.runningLineCount == 0)
     note = "The source has no lines: nothing to draw.";
-  else if (!conversion.bore.passThrough)
+  else if (!conversion.bore.pastHead)
     note = "No line with Z: the whole source is copied, no bore points.";
   else if (bores > static_cast<std::int64_t>(numberedLimit))
     note = "More than " + std::to_string(numberedLimit) +
@@ -474,37 +474,29 @@ void PreviewRecorder::extendPath(Spot spot) {
   std::vector<Spot>().swap(path_);
 }
 
-void PreviewRecorder::takeDecision(const Conversion& conversion) {
-  if (conversion.bore.boreBlocks <= bores_.count()) return;
-  bores_.add(pendingSpot_, layout_);
-  if (!bores_.overflowed())
-    boreLabels_.push_back("X" + pendingX_ + "Y" + pendingY_);
-  else if (!boreLabels_.empty())
-    std::vector<std::string>().swap(boreLabels_);
-}
-
-void PreviewRecorder::record(const Conversion& conversion) {
-  takeDecision(conversion);
+void PreviewRecorder::record(const Conversion& conversion, LineDecision decision) {
   const AxisStates& axes = conversion.axes;
   const Spot spot = spotFor(layout_, axes[0].value, axes[1].value);
   extendPath(spot);
-  if (!conversion.bore.passThrough) {
-    // This line is copied.
-    heads_.add(spot, layout_);
-    if (!heads_.overflowed())
-      headLines_.push_back(conversion.currentLine);
-    else if (!headLines_.empty())
-      std::vector<std::string>().swap(headLines_);
-    return;
-  }
-  pendingSpot_ = spot;
-  if (bores_.count() < static_cast<std::int64_t>(numberedLimit)) {
-    pendingX_.assign(axes[0].numberText);
-    pendingY_.assign(axes[1].numberText);
+  switch (decision) {
+    case LineDecision::copiedAsHead:
+      heads_.add(spot, layout_);
+      if (!heads_.overflowed())
+        headLines_.push_back(conversion.currentLine);
+      else if (!headLines_.empty())
+        std::vector<std::string>().swap(headLines_);
+      return;
+    case LineDecision::boreBlock:
+      bores_.add(spot, layout_);
+      if (!bores_.overflowed())
+        boreLabels_.push_back("X" + axes[0].numberText + "Y" + axes[1].numberText);
+      else if (!boreLabels_.empty())
+        std::vector<std::string>().swap(boreLabels_);
+      return;
+    case LineDecision::nothing:
+      return;
   }
 }
-
-void PreviewRecorder::finish(const Conversion& conversion) { takeDecision(conversion); }
 
 std::string previewSvg(const PreviewRecorder& recorder, const ConversionSettings& settings,
                        const Conversion& conversion) {

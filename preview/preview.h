@@ -26,20 +26,22 @@ struct PlanExtent {
   void include(float x, float y);
 };
 
-// The scanner alone over the source as file 1; closes all files.
-// afterLine() runs for every line, so that a caller can stop the pass.
+// The extent pass: the source as file 1 through the pass the conversion
+// makes, with nothing written; closes all files. afterLine() runs for every
+// line, so that a caller can stop the pass. The positions do not depend on
+// the step, so none is asked for.
 template <class AfterLine>
 PlanExtent measurePlanExtent(TextFileTable& files, std::string_view sourceName,
                              AfterLine&& afterLine) {
-  AxisStates axes;
-  fillAxisLetters(axes);
+  Conversion conversion;
+  fillAxisLetters(conversion.axes);
   PlanExtent extent;
   files.openFile("I", sourceFile, sourceName);
-  while (!files.atEndOfFile(sourceFile)) {
-    scanLine(axes, files.readLine(sourceFile));
-    extent.include(axes[0].value, axes[1].value);
-    afterLine();
-  }
+  runPass(
+      conversion, 0, files, [&afterLine](const Conversion&) { afterLine(); },
+      [&extent](const Conversion& decided, LineDecision) {
+        extent.include(decided.axes[0].value, decided.axes[1].value);
+      });
   files.closeAllFiles();
   return extent;
 }
@@ -128,10 +130,8 @@ class PreviewRecorder {
  public:
   explicit PreviewRecorder(const PreviewLayout& layout) : layout_(layout) {}
 
-  // For every line once it has been counted, before its output is decided.
-  void record(const Conversion& conversion);
-  // After the pass: the last line's decision.
-  void finish(const Conversion& conversion);
+  // For every line once it has been decided.
+  void record(const Conversion& conversion, LineDecision decision);
 
   const PreviewLayout& layout() const { return layout_; }
   // The positions after each line; one that rounds to the spot of the one
@@ -147,7 +147,6 @@ class PreviewRecorder {
   const std::vector<std::string>& boreLabels() const { return boreLabels_; }
 
  private:
-  void takeDecision(const Conversion& conversion);
   void extendPath(Spot spot);
 
   PreviewLayout layout_;
@@ -159,10 +158,6 @@ class PreviewRecorder {
   std::vector<std::string> headLines_;
   SpotMarks bores_{3};
   std::vector<std::string> boreLabels_;
-  // The line before, whose decision shows only in the next line's count.
-  Spot pendingSpot_;
-  std::string pendingX_;
-  std::string pendingY_;
 };
 
 // The picture as an SVG document.

@@ -53,10 +53,15 @@ class PreviewTest : public ::testing::Test {
     fillAxisLetters(conversion.axes);
     files.openFile("I", sourceFile, sourcePath.string());
     files.openFile("O", boreFile, (dir_ / "PART.tlv").string());
-    convertLines(conversion, settings, files,
-                 [&recorder](const Conversion& counted) { recorder.record(counted); });
+    const BoreProgramWriter writeBoreProgram{settings, files};
+    runPass(
+        conversion, step, files, [](const Conversion&) {},
+        [&](const Conversion& decided, LineDecision decision) {
+          writeBoreProgram(decided, decision);
+          recorder.record(decided, decision);
+        });
+    writeClosingBlock(settings, files, boreFile);
     files.closeAllFiles();
-    recorder.finish(conversion);
 
     Drawing drawing{recorder.layout(), previewSvg(recorder, settings, conversion),
                     dir_ / ("drawing" + std::to_string(++drawings_) + ".svg")};
