@@ -14,11 +14,6 @@ void writeRetractLine(const ConversionSettings& settings, TextFileTable& files,
   files.writeLine(boreFile, {"Z", settings.safetyHeightText, "F", settings.rapidFeedText});
 }
 
-void takeReference(BorePoints& bore, const AxisStates& axes) {
-  bore.referenceX = axes[0].value;
-  bore.referenceY = axes[1].value;
-}
-
 }  // namespace
 
 void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
@@ -30,23 +25,6 @@ void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
   const long double dy = static_cast<float>(static_cast<long double>(axes[1].value) -
                                             bore.referenceY);
   bore.planDistance = static_cast<float>(std::sqrt(dy * dy + dx * dx));
-}
-
-LineDecision decideLine(BorePoints& bore, const AxisStates& axes, float step,
-                        std::string_view line) {
-  if (!bore.pastHead) {
-    // The head of the source goes over unchanged, up to and including the
-    // first line with a Z anywhere in it (a comment counts).
-    takeReference(bore, axes);
-    if (findText(line, "Z") > 0) bore.pastHead = true;
-    return LineDecision::copiedAsHead;
-  }
-  // A step equal to the distance gives nothing; the comparison is between
-  // the two singles.
-  if (!(step < bore.planDistance)) return LineDecision::nothing;
-  takeReference(bore, axes);
-  ++bore.boreBlocks;
-  return LineDecision::boreBlock;
 }
 
 void writeDecision(LineDecision decision, const AxisStates& axes,

@@ -5,6 +5,7 @@
 
 #include "convert/axis_scanner.h"
 #include "convert/conversion_settings.h"
+#include "textfile/text.h"
 
 namespace iso2tlv {
 
@@ -31,9 +32,25 @@ struct BorePoints {
 void computePlanDistance(BorePoints& bore, const AxisStates& axes);
 
 // What the current line gives; the reference point and the end of the head
-// move with the decision.
-LineDecision decideLine(BorePoints& bore, const AxisStates& axes, float step,
-                        std::string_view line);
+// move with the decision. Here, so that the pass's loop holds it.
+inline LineDecision decideLine(BorePoints& bore, const AxisStates& axes, float step,
+                               std::string_view line) {
+  if (!bore.pastHead) {
+    // The head of the source goes over unchanged, up to and including the
+    // first line with a Z anywhere in it (a comment counts).
+    bore.referenceX = axes[0].value;
+    bore.referenceY = axes[1].value;
+    if (findText(line, "Z") > 0) bore.pastHead = true;
+    return LineDecision::copiedAsHead;
+  }
+  // A step equal to the distance gives nothing; the comparison is between
+  // the two singles.
+  if (!(step < bore.planDistance)) return LineDecision::nothing;
+  bore.referenceX = axes[0].value;
+  bore.referenceY = axes[1].value;
+  ++bore.boreBlocks;
+  return LineDecision::boreBlock;
+}
 
 // Writes the lines a decision gives to the bore program open under file
 // number `boreFile`: the line itself, a bore block, or nothing.
