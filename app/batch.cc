@@ -17,7 +17,8 @@
 
 #include "app/batch_options.h"
 #include "convert/conversion.h"
-#include "preview/preview.h"
+#include "preview/drawing.h"
+#include "preview/recorder.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 
