@@ -19,7 +19,9 @@ inline constexpr std::int16_t boreFile = 2;
 struct Conversion {
   AxisStates axes;
   BorePoints bore;
-  std::string currentLine;
+  // The line being passed on, in the reader's buffer: valid until the next
+  // line is read or the source is closed, so whoever keeps it copies it.
+  std::string_view currentLine;
   std::int64_t totalLines = 0;
   std::int64_t runningLineCount = 0;
 };
@@ -60,7 +62,7 @@ template <class LineCounted, class LineDecided>
 void runPass(Conversion& conversion, float step, TextFileTable& files,
              LineCounted&& lineCounted, LineDecided&& lineDecided) {
   readEveryLine(files, [&](std::string_view line) {
-    conversion.currentLine.assign(line);
+    conversion.currentLine = line;
     scanLine(conversion.axes, conversion.currentLine);
     computePlanDistance(conversion.bore, conversion.axes);
     ++conversion.runningLineCount;

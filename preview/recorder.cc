@@ -44,7 +44,7 @@ void PreviewRecorder::record(const Conversion& conversion, LineDecision decision
     case LineDecision::copiedAsHead:
       heads_.add(spot, layout_);
       if (!heads_.overflowed())
-        headLines_.push_back(conversion.currentLine);
+        headLines_.emplace_back(conversion.currentLine);
       else if (!headLines_.empty())
         std::vector<std::string>().swap(headLines_);
       return;
