@@ -56,8 +56,8 @@ std::int64_t countLines(TextFileTable& files, std::string_view sourceName);
 // read, scanned, measured from the reference point and counted; then
 // lineCounted(conversion) runs (the progress bar, a stop request); then the
 // line is decided, and lineDecided(conversion, decision) gets the decision,
-// to write it (BoreProgramWriter) and to observe it (the preview, the
-// check). Nothing is written but what lineDecided writes.
+// to write it (BoreProgramWriter) and to observe it (the preview's
+// recorder). Nothing is written but what lineDecided writes.
 template <class LineCounted, class LineDecided>
 void runPass(Conversion& conversion, float step, TextFileTable& files,
              LineCounted&& lineCounted, LineDecided&& lineDecided) {
