@@ -11,7 +11,8 @@
 
 #include "app/batch_options.h"
 #include "convert/conversion.h"
-#include "preview/preview.h"
+#include "preview/drawing.h"
+#include "preview/recorder.h"
 #include "textfile/failure.h"
 #include "textfile/file_system.h"
 #include "textfile/stop_signal.h"
@@ -181,15 +182,17 @@ void openTheBoreProgram(Job& job) {
 void convertTheSource(Job& job) {
   // Two passes of their own, so that the one without a picture pays
   // nothing for it.
-  if (job.recorder) {
-    convertLines(job.conversion, job.settings, job.files, [&job](const Conversion& counted) {
-      stopOnRequest();
-      job.recorder->record(counted);
-    });
-    job.recorder->finish(job.conversion);
-  } else {
-    convertLines(job.conversion, job.settings, job.files, [](const Conversion&) { stopOnRequest(); });
-  }
+  const BoreProgramWriter writeBoreProgram{job.settings, job.files};
+  const auto stopAtLine = [](const Conversion&) { stopOnRequest(); };
+  if (job.recorder)
+    runPass(job.conversion, job.settings.step, job.files, stopAtLine,
+            [&](const Conversion& decided, LineDecision decision) {
+              writeBoreProgram(decided, decision);
+              job.recorder->record(decided, decision);
+            });
+  else
+    runPass(job.conversion, job.settings.step, job.files, stopAtLine, writeBoreProgram);
+  writeClosingBlock(job.settings, job.files, boreFile);
 }
 
 void completeTheBoreProgram(Job& job) {

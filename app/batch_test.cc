@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/batch_options.h"
+#include "testing/failing_allocations.h"
 #include "testing/file_contents.h"
 #include "testing/file_size_limit.h"
 #include "testing/temporary_directory.h"
@@ -409,6 +410,43 @@ TEST_F(BatchTest, APreviewThatCannotBeWrittenLeavesBothAsTheyWere) {
   EXPECT_EQ(readFile(path("PART.svg")), "old picture");
   EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv", "SRC.iso"}));
+}
+
+// What grows with the source is the picture: the positions it gathers and
+// its text. When memory for them runs out (here: every block of 256 KiB or
+// more, which the conversion alone never asks for), the source fails like
+// any other failure, and neither file gets into place.
+TEST_F(BatchTest, APreviewWithoutMemoryIsAFailureThatLeavesBothAsTheyWere) {
+  std::string manyPositions = "Z-1\r\n";
+  for (int line = 0; line < 20000; ++line)
+    manyPositions += "X" + std::to_string(line % 200) + " Y" + std::to_string(line / 200) + "\r\n";
+  std::string longHead;
+  for (int line = 0; line < 1900; ++line) longHead += "(" + std::string(200, 'A') + ")\r\n";
+  const struct {
+    const char* name;
+    std::string source;
+  } cases[] = {
+      {"the positions gathered", manyPositions},
+      {"the picture's text", longHead},
+  };
+  for (const auto& c : cases) {
+    writeFile(path("PART.iso"), c.source);
+    writeFile(path("PART.tlv"), "old bore program\r\n");
+    writeFile(path("PART.svg"), "old picture");
+    const Outcome result = [&] {
+      FailingAllocations noLargeBlocks(256 * 1024);
+      return run({"-s0", "--preview", path("PART.svg"), path("PART.iso")});
+    }();
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_TRUE(result.err.starts_with("iso2tlv: ") && result.err.ends_with(": out of memory\n"))
+        << c.name << ": " << result.err;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n") << c.name;
+    EXPECT_EQ(readFile(path("PART.svg")), "old picture") << c.name;
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv"})) << c.name;
+    // With memory to be had, the same source converts.
+    EXPECT_EQ(run({"-s0", "--preview", path("PART.svg"), path("PART.iso")}).exitCode, 0) << c.name;
+  }
 }
 
 class StandardOutputTest : public BatchTest {

@@ -363,7 +363,7 @@ TEST_F(DialogueTest, FullResetReturnsToTheStartStateAndLeavesTheScreen) {
     EXPECT_EQ(axis.numberText, "");
     EXPECT_EQ(axis.value, 0);
   }
-  EXPECT_FALSE(state_.conversion.bore.passThrough);
+  EXPECT_FALSE(state_.conversion.bore.pastHead);
   EXPECT_EQ(state_.conversion.bore.referenceX, 0);
   EXPECT_EQ(state_.conversion.currentLine, "");
   EXPECT_EQ(state_.conversion.totalLines, 0);

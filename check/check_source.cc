@@ -4,26 +4,19 @@
 #include "check/line_ends.h"
 #include "convert/bore_points.h"
 #include "convert/conversion.h"
-#include "textfile/text.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
 
 namespace {
 
-// The decision the conversion pass makes for the line, without the
-// writing: copied while the head lasts, then a bore block beyond the step.
-LineOutput decide(BorePoints& bore, const AxisStates& axes, float step, std::string_view line) {
-  if (!bore.passThrough) {
-    bore.referenceX = axes[0].value;
-    bore.referenceY = axes[1].value;
-    if (findText(line, "Z") > 0) bore.passThrough = true;
-    return LineOutput::copied;
+LineOutput outputOf(LineDecision decision) {
+  switch (decision) {
+    case LineDecision::copiedAsHead: return LineOutput::copied;
+    case LineDecision::boreBlock: return LineOutput::boreBlock;
+    case LineDecision::nothing: break;
   }
-  if (!(step < bore.planDistance)) return LineOutput::nothing;
-  bore.referenceX = axes[0].value;
-  bore.referenceY = axes[1].value;
-  return LineOutput::boreBlock;
+  return LineOutput::nothing;
 }
 
 }  // namespace
@@ -32,17 +25,14 @@ Findings checkSource(std::string_view sourceName, const ConversionSettings& sett
   Findings findings;
   Checker checker(settings, findings);
   TextFileTable files;
-  AxisStates axes;
-  fillAxisLetters(axes);
-  BorePoints bore;
+  Conversion conversion;
+  fillAxisLetters(conversion.axes);
   files.openFile("I", sourceFile, sourceName);
-  std::int64_t number = 0;
-  while (!files.atEndOfFile(sourceFile)) {
-    const std::string_view line = files.readLine(sourceFile);
-    scanLine(axes, line);
-    computePlanDistance(bore, axes);
-    checker.observe(++number, line, axes, decide(bore, axes, settings.step, line));
-  }
+  runPass(conversion, settings.step, files, [](const Conversion&) {},
+          [&](const Conversion& decided, LineDecision decision) {
+            checker.observe(decided.runningLineCount, decided.currentLine, decided.axes,
+                            outputOf(decision));
+          });
   files.closeAllFiles();
   checker.finish();
   scanLineEnds(sourceName, findings);

@@ -37,10 +37,7 @@ void refuseSameFile(std::string_view sourceName, std::string_view outputName,
 std::int64_t countLines(TextFileTable& files, std::string_view sourceName) {
   files.openFile("I", sourceFile, sourceName);
   std::int64_t lines = 0;
-  while (!files.atEndOfFile(sourceFile)) {
-    files.readLine(sourceFile);
-    ++lines;
-  }
+  readEveryLine(files, [&lines](std::string_view) { ++lines; });
   files.closeAllFiles();
   return lines;
 }

@@ -153,11 +153,15 @@ void expectConversionReads(TextFileTable& files, const std::string& name,
   fillAxisLetters(conversion.axes);
   files.openFile("I", sourceFile, name);
   files.openFile("O", boreFile, settings.outputName);
-  convertLines(conversion, settings, files, [&expected](const Conversion& counted) {
-    const auto index = static_cast<std::size_t>(counted.runningLineCount - 1);
-    FUZZ_EXPECT(index < expected.size());
-    FUZZ_EXPECT(counted.currentLine == expected[index]);
-  });
+  runPass(
+      conversion, settings.step, files,
+      [&expected](const Conversion& counted) {
+        const auto index = static_cast<std::size_t>(counted.runningLineCount - 1);
+        FUZZ_EXPECT(index < expected.size());
+        FUZZ_EXPECT(counted.currentLine == expected[index]);
+      },
+      BoreProgramWriter{settings, files});
+  writeClosingBlock(settings, files, boreFile);
   FUZZ_EXPECT(conversion.runningLineCount == static_cast<std::int64_t>(expected.size()));
   files.closeAllFiles();
 }
