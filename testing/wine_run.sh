@@ -12,8 +12,9 @@ set -eu
 export WINEPREFIX="$1"
 shift
 export WINEDEBUG=-all
-# No installer dialogue for the .NET runtime or the HTML engine.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No installer dialogue for the .NET runtime or the HTML engine, and no
+# menu entries on the Linux desktop for the Start menu entries of a test.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 mkdir -p "$WINEPREFIX"
 # Tests start in parallel: one starts the server and boots the prefix while
