@@ -18,8 +18,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 mkdir -p "$WINEPREFIX"
 # Tests start in parallel: one starts the server and boots the prefix while
-# the others wait at the lock. The server gets none of the caller's files,
-# or it would keep the lock held and the test's output open.
+# the others wait at the lock. The server gets neither the lock nor the
+# caller's standard files, or it would keep the lock held and the test's
+# output open.
 (
   flock 9
   if wineserver -p60 </dev/null >/dev/null 2>&1 9>&-; then
