@@ -56,8 +56,8 @@ given. For each SOURCE converted a line like this one is printed:
 
 Exit status:
   0  every SOURCE was converted
-  1  at least one SOURCE failed (reported on standard error; the others
-     were still converted)
+  1  at least one SOURCE failed, or standard output could not be written
+     (reported on standard error; the other SOURCEs were still converted)
   2  the command line is wrong
 
 Examples:
