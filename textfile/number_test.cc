@@ -14,6 +14,15 @@
 #include "testing/raised_code.h"
 
 namespace iso2tlv {
+
+// So that a failed comparison names the faults (found by argument lookup,
+// hence outside the unnamed namespace).
+void PrintTo(NumberFault fault, std::ostream* out) {
+  constexpr const char* names[] = {"none", "noDigits", "tooManyDigits", "noExponentDigits",
+                                   "exponentOutOfRange", "beyond16Bits"};
+  *out << names[static_cast<std::size_t>(fault)];
+}
+
 namespace {
 
 struct NumberCase {
