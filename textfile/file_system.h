@@ -33,9 +33,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // An existing regular file, for reading. A directory is refused as one
-  // (101), anything else that is no file (a device, a pipe) as a bad file
-  // mode (54): it may never end, or wait for a key no break reaches.
+  // An existing regular file, for reading. A directory is refused as a
+  // directory (101), anything else that is no file (a device, a pipe) as a
+  // bad file mode (54): it may never end, or wait for a key no break reaches.
   virtual OpenFile openForReading(const std::string& name) = 0;
   // A new file, or the one of that name emptied, for writing.
   virtual OpenFile createForWriting(const std::string& name) = 0;
@@ -66,7 +66,8 @@ class FileSystem {
   virtual bool isStandardOutput(const std::string& name) = 0;
 
   // One platform call each, for OpenFile. read takes up to size bytes from
-  // offset, without a file position; write puts them at the position.
+  // offset, without a file position; write puts them at the position, and
+  // waits while a file set not to wait takes none.
   virtual Transfer read(FileHandle file, std::uint64_t offset, char* into, std::size_t size) = 0;
   virtual Transfer write(FileHandle file, const char* data, std::size_t size) = 0;
   // Makes the bytes written through any handle of the file durable.
