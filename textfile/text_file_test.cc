@@ -292,9 +292,9 @@ TEST_F(TextFileTest, ARefusedOpenNamesItsCause) {
       {"missing directory, writing", "O", path("nodir/a.tlv"), error::pathNotFound},
       {"a file on the way, reading", "I", path("file/a.iso"), error::pathNotFound},
       {"a file on the way, writing", "O", path("file/a.tlv"), error::pathNotFound},
-      {"directory as input", "I", path("sub"), error::accessDenied},
-      {"directory with a slash as input", "I", path("sub/"), error::accessDenied},
-      {"directory as output", "O", path("sub"), error::accessDenied},
+      {"directory as input", "I", path("sub"), error::isDirectory},
+      {"directory with a slash as input", "I", path("sub/"), error::isDirectory},
+      {"directory as output", "O", path("sub"), error::isDirectory},
       // A device or a pipe may never end or wait for a key: only files are read.
       {"/dev/zero as input", "I", "/dev/zero", error::badFileMode},
       {"/dev/null as input", "I", "/dev/null", error::badFileMode},
@@ -535,8 +535,9 @@ TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
 }
 
 // A disk that fills up part way, for real through a file size limit and in
-// the faulty file system: the write is raised as a full disk, nothing is
-// raised at closing, and the file keeps what the file system took.
+// the faulty file system: the write is raised as a full disk (a file too
+// large at the limit), nothing is raised at closing, and the file keeps
+// what the file system took.
 TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
   const std::string text(99, 'x');
   const std::string half(outputBufferSize / 2 + 1, 'h');
@@ -579,7 +580,7 @@ TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
         raised = raisedCode([&] { c.write(table); });
         raisedAtClose = raisedCode([&] { table.closeAllFiles(); });
       }
-      EXPECT_EQ(raised, error::diskFull) << what;
+      EXPECT_EQ(raised, sizeLimit ? error::fileTooLarge : error::diskFull) << what;
       EXPECT_EQ(raisedAtClose, 0) << what;
       EXPECT_EQ(fileBytes("b.tlv"), c.written.substr(0, c.room)) << what;
     }
