@@ -1,9 +1,5 @@
 #include "app/batch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -15,8 +11,10 @@
 
 #include "app/batch_options.h"
 #include "convert/conversion.h"
-#include "preview/preview.h"
+#include "preview/drawing.h"
+#include "preview/recorder.h"
 #include "textfile/failure.h"
+#include "textfile/file_system.h"
 #include "textfile/stop_signal.h"
 #include "textfile/text_file.h"
 
@@ -67,6 +65,8 @@ Examples:
   iso2tlv -s 2 PART.iso
   iso2tlv --step=1.5 --safety=10 --feed=80 *.iso
   iso2tlv -qs2 -o - PART.iso > /dev/ttyS0
+
+Full documentation: man iso2tlv
 )";
 
 // Not a failure: it ends the whole batch, not one source. A stop (Ctrl-C,
@@ -75,22 +75,6 @@ Examples:
 // then ends the way the stop would have ended it, as its caller expects.
 struct Interrupted {};
 
-// For the file system calls made here rather than through the text files.
-std::int16_t errorFor(int platformError) {
-  switch (platformError) {
-    case ENOENT: case ENOTDIR: return error::pathNotFound;
-    case EACCES: case EPERM: case EISDIR: return error::accessDenied;
-    case EROFS: return error::writeProtected;
-    case ENOSPC: case EDQUOT: case EFBIG: return error::diskFull;
-    case EMFILE: case ENFILE: return error::tooManyFiles;
-    case ENAMETOOLONG: return error::badFileName;
-    case ENOMEM: return error::outOfMemory;
-    case EIO: return error::deviceIoError;
-    default: return error::platformFailure;
-  }
-}
-
-[[noreturn]] void raisePlatformError() { raiseError(errorFor(errno)); }
 
 std::string reasonFor(std::int16_t code) {
   switch (code) {
@@ -103,6 +87,7 @@ std::string reasonFor(std::int16_t code) {
     case error::deviceIoError: return "input/output error";
     case error::mediumError: return "the medium cannot be read or written";
     case error::writeProtected: return "read-only file system";
+    case error::notSameDevice: return "not on the same file system";
     case error::driveNotReady: return "drive not ready";
     case error::tooManyFiles: return "too many open files";
     case error::badFileName: return "bad file name";
@@ -114,168 +99,163 @@ std::string reasonFor(std::int16_t code) {
   }
 }
 
-// The bore program while it is written, under a hidden name in the target's
-// directory so that the rename that completes it stays on one file system.
-// Removed again unless it got into place.
-class TemporaryFile {
- public:
-  TemporaryFile() = default;
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
-  // pattern ends in XXXXXX. The file is made with mode 0600; permissions
-  // are those the finished bore program is to have.
-  void create(std::string pattern, mode_t permissions) {
-    descriptor_ = ::mkstemp(pattern.data());
-    if (descriptor_ < 0) raisePlatformError();
-    path_ = std::move(pattern);
-    if (::fchmod(descriptor_, permissions) != 0) raisePlatformError();
-  }
-
-  const std::string& path() const { return path_; }
-
-  // The bytes the text files wrote through their own descriptor are the
-  // same file's, so this one can make them durable.
-  void sync() {
-    if (::fsync(descriptor_) != 0) raisePlatformError();
-  }
-
-  void moveTo(const std::string& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) raisePlatformError();
-    path_.clear();
-  }
-
-  void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) raisePlatformError();
-      bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-  }
-
-  void copyToStandardOutput() {
-    std::cout.flush();
-    char buffer[16384];
-    for (off_t offset = 0;;) {
-      const ssize_t got = ::pread(descriptor_, buffer, sizeof buffer, offset);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) raisePlatformError();
-      if (got == 0) return;
-      offset += got;
-      for (ssize_t sent = 0; sent < got;) {
-        const ssize_t count = ::write(STDOUT_FILENO, buffer + sent, static_cast<std::size_t>(got - sent));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) raisePlatformError();
-        sent += count;
-      }
-    }
-  }
-
- private:
-  std::string path_;
-  int descriptor_ = -1;
-};
-
-// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX".
-std::string patternBeside(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
+// Hands the bytes over whole or raises the write's error.
+void writeWhole(OpenFile& file, std::string_view bytes) {
+  if (const std::int16_t failure = file.writeAll(bytes)) raiseError(failure);
 }
 
-std::string patternInTemporaryDirectory() {
-  const char* directory = std::getenv("TMPDIR");
-  return std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-         "/iso2tlv.XXXXXX";
-}
-
-// A replaced bore program keeps its permissions, as emptying it would; a
-// new one gets those of a plain create. Only a regular file is replaced:
-// the rename would put a plain file in the place of a device or a FIFO
-// (-o /dev/null, a serial line) or of a symbolic link rather than the file
-// it leads to, and fails on a directory.
-mode_t permissionsFor(const std::string& target) {
-  struct stat status {};
-  if (::lstat(target.c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
-    return status.st_mode & 0777;
+void copyToStandardOutput(FileSystem& fileSystem, OpenFile& file) {
+  std::cout.flush();
+  OpenFile output = fileSystem.standardOutput();
+  char buffer[16384];
+  for (std::uint64_t offset = 0;; offset += sizeof buffer) {
+    const std::size_t got = file.readFully(offset, buffer, sizeof buffer);
+    writeWhole(output, {buffer, got});
+    if (got < sizeof buffer) return;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 void stopOnRequest() {
   if (stopRequested()) throw Interrupted{};
 }
 
-// Converts one source as the dialogue would with the same entries, and
-// draws its picture if asked to; false when it failed, which has been
-// reported. The bore program and the picture get into place only once both
-// are complete.
-bool convertOne(const BatchOptions& options, const std::string& source) {
-  ConversionSettings settings = options.settings;
-  settings.sourceName = source;
-  settings.outputName = options.outputName.value_or(outputNameFor(source));
-  const bool toStandardOutput = settings.outputName == "-";
-  const std::string targetShown = toStandardOutput ? "standard output" : settings.outputName;
+// One source's conversion as batch mode runs it: what its stages share.
+struct Job {
+  Job(const BatchOptions& options, const std::string& source)
+      : options(options), settings(options.settings) {
+    settings.sourceName = source;
+    settings.outputName = options.outputName.value_or(outputNameFor(source));
+    toStandardOutput = settings.outputName == "-";
+    fillAxisLetters(conversion.axes);
+  }
 
-  Conversion conversion;
-  fillAxisLetters(conversion.axes);
-  TextFileTable files;
-  TemporaryFile temporary;
+  const BatchOptions& options;
+  ConversionSettings settings;
+  bool toStandardOutput = false;
+  FileSystem& fileSystem = platformFileSystem();
+  // The bore program while it is written: beside its target, so that the
+  // rename that completes it stays on one file system, or in the temporary
+  // directory when it goes to standard output. Before the text files, so
+  // that they are closed before it is removed.
+  TemporaryFile boreProgram;
   TemporaryFile picture;
+  Conversion conversion;
+  TextFileTable files{fileSystem};
   // Only with a picture asked for: it needs a first pass for its extent.
   std::optional<PreviewRecorder> recorder;
-  std::string_view failing = source;  // the file a failure is reported for
+};
+
+// The files a failure is reported for.
+enum class Blamed { source, boreProgram, picture };
+
+std::string_view nameOf(const Job& job, Blamed blamed) {
+  if (blamed == Blamed::source) return job.settings.sourceName;
+  if (blamed == Blamed::picture) return *job.options.previewName;
+  if (job.toStandardOutput) return "standard output";
+  return job.settings.outputName;
+}
+
+// Opening either output would empty the source.
+void refuseToOverwriteTheSource(Job& job) {
+  const std::string& source = job.settings.sourceName;
+  if (!job.toStandardOutput)
+    refuseSameFile(source, job.settings.outputName, job.fileSystem);
+  else if (job.fileSystem.isStandardOutput(source))
+    raiseError(error::sameFile);
+  if (job.options.previewName) refuseSameFile(source, *job.options.previewName, job.fileSystem);
+}
+
+void measureThePlan(Job& job) {
+  if (!job.options.previewName) return;
+  job.recorder.emplace(layoutFor(
+      measurePlanExtent(job.files, job.settings.sourceName, stopOnRequest), job.settings.step));
+}
+
+void openTheSource(Job& job) { job.files.openFile("I", sourceFile, job.settings.sourceName); }
+
+void openTheBoreProgram(Job& job) {
+  job.boreProgram = job.toStandardOutput ? job.fileSystem.createTemporary()
+                                         : job.fileSystem.createBeside(job.settings.outputName);
+  job.files.openFile("O", boreFile, job.boreProgram.name());
+}
+
+void convertTheSource(Job& job) {
+  // Two passes of their own, so that the one without a picture pays
+  // nothing for it.
+  const BoreProgramWriter writeBoreProgram{job.settings, job.files};
+  const auto stopAtLine = [](const Conversion&) { stopOnRequest(); };
+  if (job.recorder)
+    runPass(job.conversion, job.settings.step, job.files, stopAtLine,
+            [&](const Conversion& decided, LineDecision decision) {
+              writeBoreProgram(decided, decision);
+              job.recorder->record(decided, decision);
+            });
+  else
+    runPass(job.conversion, job.settings.step, job.files, stopAtLine, writeBoreProgram);
+  writeClosingBlock(job.settings, job.files, boreFile);
+}
+
+void completeTheBoreProgram(Job& job) {
+  job.files.flushOutput();
+  job.files.closeAllFiles();
+  job.boreProgram.file().sync();
+}
+
+void drawThePicture(Job& job) {
+  if (!job.recorder) return;
+  job.picture = job.fileSystem.createBeside(*job.options.previewName);
+  writeWhole(job.picture.file(), previewSvg(*job.recorder, job.settings, job.conversion));
+  job.picture.file().sync();
+}
+
+void putTheBoreProgramInPlace(Job& job) {
+  if (job.toStandardOutput)
+    copyToStandardOutput(job.fileSystem, job.boreProgram.file());
+  else
+    job.boreProgram.replace(job.settings.outputName);
+}
+
+void putThePictureInPlace(Job& job) {
+  if (job.recorder) job.picture.replace(*job.options.previewName);
+}
+
+struct Stage {
+  void (*run)(Job&);
+  Blamed blamed;  // the file a failure in the stage is reported for
+};
+
+// In order. The bore program and the picture get into place only once both
+// are complete.
+constexpr Stage stages[] = {
+    {refuseToOverwriteTheSource, Blamed::source},
+    {measureThePlan, Blamed::source},
+    {openTheSource, Blamed::source},
+    {openTheBoreProgram, Blamed::boreProgram},
+    {convertTheSource, Blamed::source},
+    {completeTheBoreProgram, Blamed::boreProgram},
+    {drawThePicture, Blamed::picture},
+    {putTheBoreProgramInPlace, Blamed::boreProgram},
+    {putThePictureInPlace, Blamed::picture},
+};
+
+Blamed blamedFor(const Stage& stage, std::int16_t code) {
+  // Of the source's stages only the pass writes, and what it writes is the
+  // bore program.
+  if (code == error::diskFull && stage.blamed == Blamed::source) return Blamed::boreProgram;
+  return stage.blamed;
+}
+
+// Converts one source as the dialogue would with the same entries, and
+// draws its picture if asked to; false when it failed, which has been
+// reported.
+bool convertOne(const BatchOptions& options, const std::string& source) {
+  Job job(options, source);
+  const Stage* running = stages;
   std::int16_t failed = 0;
   try {
-    refuseSameFile(source, toStandardOutput ? "/dev/stdout" : settings.outputName);
-    if (options.previewName) {
-      refuseSameFile(source, *options.previewName);
-      recorder.emplace(layoutFor(measurePlanExtent(files, source, stopOnRequest), settings.step));
-    }
-    files.openFile("I", sourceFile, source);
-    failing = targetShown;
-    if (toStandardOutput)
-      temporary.create(patternInTemporaryDirectory(), S_IRUSR | S_IWUSR);
-    else
-      temporary.create(patternBeside(settings.outputName), permissionsFor(settings.outputName));
-    files.openFile("O", boreFile, temporary.path());
-    failing = source;
-    // Two passes of their own, so that the one without a picture pays
-    // nothing for it.
-    if (recorder)
-      convertLines(conversion, settings, files, [&recorder](const Conversion& counted) {
-        stopOnRequest();
-        recorder->record(counted);
-      });
-    else
-      convertLines(conversion, settings, files, [](const Conversion&) { stopOnRequest(); });
-    failing = targetShown;
-    files.flushOutput();
-    files.closeAllFiles();
-    temporary.sync();
-    if (recorder) {
-      recorder->finish(conversion);
-      failing = *options.previewName;
-      picture.create(patternBeside(*options.previewName), permissionsFor(*options.previewName));
-      picture.write(previewSvg(*recorder, settings, conversion));
-      picture.sync();
-      failing = targetShown;
-    }
-    if (toStandardOutput)
-      temporary.copyToStandardOutput();
-    else
-      temporary.moveTo(settings.outputName);
-    if (recorder) {
-      failing = *options.previewName;
-      picture.moveTo(*options.previewName);
+    for (const Stage& stage : stages) {
+      running = &stage;
+      stage.run(job);
     }
   } catch (const Failure& failure) {
     failed = failure.code;
@@ -284,19 +264,19 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     failed = error::outOfMemory;
   }
   if (failed != 0) {
-    files.closeAllFiles();
+    job.files.closeAllFiles();
     // A write that a stop signal broke off is no failure to report.
     if (stopRequested()) throw Interrupted{};
-    // A write that fails in the middle of the pass is the bore program's.
-    if (failed == error::diskFull && failing == source) failing = targetShown;
-    std::cerr << "iso2tlv: " << failing << ": " << reasonFor(failed) << '\n';
+    std::cerr << "iso2tlv: " << nameOf(job, blamedFor(*running, failed)) << ": "
+              << reasonFor(failed) << '\n';
     return false;
   }
   // Flushed line by line so that it keeps its place among the error lines
   // when both streams go to one pipe.
   if (!options.quiet)
-    (toStandardOutput ? std::cerr : std::cout)
-        << source << " -> " << targetShown << ": " << conversionCounts(conversion) << std::endl;
+    (job.toStandardOutput ? std::cerr : std::cout)
+        << source << " -> " << nameOf(job, Blamed::boreProgram) << ": "
+        << conversionCounts(job.conversion) << std::endl;
   return true;
 }
 

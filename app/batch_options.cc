@@ -1,10 +1,9 @@
 #include "app/batch_options.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "convert/conversion.h"
+#include "textfile/file_system.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -41,10 +40,7 @@ bool nameTheSameEntry(std::string_view a, std::string_view b) {
   };
   const auto [directoryA, entryA] = split(a);
   const auto [directoryB, entryB] = split(b);
-  if (entryA != entryB) return false;
-  struct stat statusA {}, statusB {};
-  return ::stat(directoryA.c_str(), &statusA) == 0 && ::stat(directoryB.c_str(), &statusB) == 0 &&
-         statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+  return entryA == entryB && platformFileSystem().sameFile(directoryA, directoryB);
 }
 
 // Why the value is not a number the converter reads whole; empty when it
@@ -120,89 +116,101 @@ const OptionSpec* longOption(std::string_view name, std::string& error) {
 
 bool stopsTheParse(const BatchOptions& options) { return options.help || options.version; }
 
-}  // namespace
+// The arguments as the parse goes through them.
+struct Parse {
+  explicit Parse(const std::vector<std::string_view>& arguments) : arguments(arguments) {}
 
-CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+  const std::vector<std::string_view>& arguments;
+  std::size_t at = 0;  // the argument being taken
   CommandLine line;
-  BatchOptions& options = line.options;
   bool stepGiven = false;
   bool optionsEnded = false;
 
-  for (std::size_t at = 0; at < arguments.size() && !stopsTheParse(options); ++at) {
-    const std::string_view argument = arguments[at];
-    const bool hasNext = at + 1 < arguments.size();
+  bool hasNext() const { return at + 1 < arguments.size(); }
+  std::string_view takeNext() { return arguments[++at]; }
+};
 
-    if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-      options.sources.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument.starts_with("--")) {
-      const std::string_view body = argument.substr(2);
-      const std::size_t equals = body.find('=');
-      const OptionSpec* known = longOption(body.substr(0, equals), line.usageError);
-      if (known == nullptr) return line;
-      const std::string name = "--" + std::string(known->longName);
-      std::string_view value;
-      if (equals != std::string_view::npos) {
-        if (!known->takesValue) {
-          line.usageError = "option '" + name + "' doesn't allow an argument";
-          return line;
-        }
-        value = body.substr(equals + 1);
-      } else if (known->takesValue) {
-        if (!hasNext) {
-          line.usageError = "option '" + name + "' requires an argument";
-          return line;
-        }
-        value = arguments[++at];
-      }
-      line.usageError = apply(*known, value, options);
-      if (!line.usageError.empty()) return line;
-      stepGiven = stepGiven || known->shortName == 's';
-    } else {
-      // A bundle of short options; one that takes a value takes the rest of
-      // the bundle, or the next argument when the bundle ends with it.
-      for (std::size_t letter = 1; letter < argument.size() && !stopsTheParse(options); ++letter) {
-        const OptionSpec* known = shortOption(argument[letter]);
-        if (known == nullptr) {
-          line.usageError = "invalid option -- " + quoted(argument.substr(letter, 1));
-          return line;
-        }
-        std::string_view value;
-        if (known->takesValue) {
-          if (letter + 1 < argument.size()) {
-            value = argument.substr(letter + 1);
-          } else if (hasNext) {
-            value = arguments[++at];
-          } else {
-            line.usageError = "option requires an argument -- " + quoted(argument.substr(letter, 1));
-            return line;
-          }
-          letter = argument.size();
-        }
-        line.usageError = apply(*known, value, options);
-        if (!line.usageError.empty()) return line;
-        stepGiven = stepGiven || known->shortName == 's';
-      }
-    }
+// Takes one option with its value; the usage error if any.
+std::string take(Parse& parse, const OptionSpec& known, std::string_view value) {
+  parse.stepGiven = parse.stepGiven || known.shortName == 's';
+  return apply(known, value, parse.line.options);
+}
+
+// "--name", "--name=value" or "--name value".
+std::string takeLongOption(Parse& parse, std::string_view body) {
+  const std::size_t equals = body.find('=');
+  std::string error;
+  const OptionSpec* known = longOption(body.substr(0, equals), error);
+  if (known == nullptr) return error;
+  const std::string name = "--" + std::string(known->longName);
+  if (equals != std::string_view::npos) {
+    if (!known->takesValue) return "option '" + name + "' doesn't allow an argument";
+    return take(parse, *known, body.substr(equals + 1));
   }
+  if (!known->takesValue) return take(parse, *known, {});
+  if (!parse.hasNext()) return "option '" + name + "' requires an argument";
+  return take(parse, *known, parse.takeNext());
+}
 
-  if (stopsTheParse(options)) return line;
-  if (!stepGiven)
-    line.usageError = "the step is required (--step MM)";
-  else if (options.sources.empty())
-    line.usageError = "no source file given";
-  else if (options.outputName && options.sources.size() > 1)
-    line.usageError = "--output takes one source only, " + std::to_string(options.sources.size()) +
-                      " given";
-  else if (options.previewName && options.sources.size() > 1)
-    line.usageError = "--preview takes one source only, " +
-                      std::to_string(options.sources.size()) + " given";
-  else if (options.previewName &&
-           nameTheSameEntry(*options.previewName,
-                            options.outputName.value_or(outputNameFor(options.sources[0]))))
-    line.usageError = "--preview names the bore program's own file '" + *options.previewName + "'";
-  return line;
+// A bundle of short options; one that takes a value takes the rest of the
+// bundle, or the next argument when the bundle ends with it.
+std::string takeShortOptions(Parse& parse, std::string_view bundle) {
+  for (std::size_t letter = 1; letter < bundle.size() && !stopsTheParse(parse.line.options);
+       ++letter) {
+    const OptionSpec* known = shortOption(bundle[letter]);
+    const std::string shown = quoted(bundle.substr(letter, 1));
+    if (known == nullptr) return "invalid option -- " + shown;
+    if (known->takesValue) {
+      if (letter + 1 < bundle.size()) return take(parse, *known, bundle.substr(letter + 1));
+      if (!parse.hasNext()) return "option requires an argument -- " + shown;
+      return take(parse, *known, parse.takeNext());
+    }
+    if (std::string error = take(parse, *known, {}); !error.empty()) return error;
+  }
+  return {};
+}
+
+std::string takeArgument(Parse& parse) {
+  const std::string_view argument = parse.arguments[parse.at];
+  if (parse.optionsEnded || argument == "-" || !argument.starts_with('-')) {
+    parse.line.options.sources.emplace_back(argument);
+    return {};
+  }
+  if (argument == "--") {
+    parse.optionsEnded = true;
+    return {};
+  }
+  if (argument.starts_with("--")) return takeLongOption(parse, argument.substr(2));
+  return takeShortOptions(parse, argument);
+}
+
+// What the options ask for together; the usage error if any.
+std::string checkTogether(const BatchOptions& options, bool stepGiven) {
+  const std::size_t sources = options.sources.size();
+  if (!stepGiven) return "the step is required (--step MM)";
+  if (sources == 0) return "no source file given";
+  if (options.outputName && sources > 1)
+    return "--output takes one source only, " + std::to_string(sources) + " given";
+  if (options.previewName && sources > 1)
+    return "--preview takes one source only, " + std::to_string(sources) + " given";
+  if (options.previewName &&
+      nameTheSameEntry(*options.previewName,
+                       options.outputName.value_or(outputNameFor(options.sources[0]))))
+    return "--preview names the bore program's own file '" + *options.previewName + "'";
+  return {};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+  Parse parse(arguments);
+  for (; parse.at < arguments.size() && !stopsTheParse(parse.line.options); ++parse.at) {
+    parse.line.usageError = takeArgument(parse);
+    if (!parse.line.usageError.empty()) return parse.line;
+  }
+  if (!stopsTheParse(parse.line.options))
+    parse.line.usageError = checkTogether(parse.line.options, parse.stepGiven);
+  return parse.line;
 }
 
 }  // namespace iso2tlv

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/batch_options.h"
+#include "testing/failing_allocations.h"
 #include "testing/file_contents.h"
 #include "testing/file_size_limit.h"
 #include "testing/temporary_directory.h"
@@ -291,6 +292,8 @@ TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
       {"missing source", {path("PART.iso")}, path("PART.iso") + ": no such file"},
       {"missing directory", {path("NODIR/PART.iso")}, path("NODIR/PART.iso") + ": no such directory"},
       {"directory as source", {path("DIR.iso")}, path("DIR.iso") + ": permission denied or is a directory"},
+      {"source name too long", {path(std::string(256, 'p') + ".iso")},
+       path(std::string(256, 'p') + ".iso") + ": bad file name"},
       {"source is the target", {"-o", path("PART.tlv"), path("PART.tlv")},
        path("PART.tlv") + ": output would overwrite the source"},
       {"target in a missing directory", {"-o", path("NODIR/X.tlv"), path("SRC.iso")},
@@ -409,6 +412,43 @@ TEST_F(BatchTest, APreviewThatCannotBeWrittenLeavesBothAsTheyWere) {
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv", "SRC.iso"}));
 }
 
+// What grows with the source is the picture: the positions it gathers and
+// its text. When memory for them runs out (here: every block of 256 KiB or
+// more, which the conversion alone never asks for), the source fails like
+// any other failure, and neither file gets into place.
+TEST_F(BatchTest, APreviewWithoutMemoryIsAFailureThatLeavesBothAsTheyWere) {
+  std::string manyPositions = "Z-1\r\n";
+  for (int line = 0; line < 20000; ++line)
+    manyPositions += "X" + std::to_string(line % 200) + " Y" + std::to_string(line / 200) + "\r\n";
+  std::string longHead;
+  for (int line = 0; line < 1900; ++line) longHead += "(" + std::string(200, 'A') + ")\r\n";
+  const struct {
+    const char* name;
+    std::string source;
+  } cases[] = {
+      {"the positions gathered", manyPositions},
+      {"the picture's text", longHead},
+  };
+  for (const auto& c : cases) {
+    writeFile(path("PART.iso"), c.source);
+    writeFile(path("PART.tlv"), "old bore program\r\n");
+    writeFile(path("PART.svg"), "old picture");
+    const Outcome result = [&] {
+      FailingAllocations noLargeBlocks(256 * 1024);
+      return run({"-s0", "--preview", path("PART.svg"), path("PART.iso")});
+    }();
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_TRUE(result.err.starts_with("iso2tlv: ") && result.err.ends_with(": out of memory\n"))
+        << c.name << ": " << result.err;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n") << c.name;
+    EXPECT_EQ(readFile(path("PART.svg")), "old picture") << c.name;
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv"})) << c.name;
+    // With memory to be had, the same source converts.
+    EXPECT_EQ(run({"-s0", "--preview", path("PART.svg"), path("PART.iso")}).exitCode, 0) << c.name;
+  }
+}
+
 class StandardOutputTest : public BatchTest {
  protected:
   void SetUp() override {
@@ -506,7 +546,7 @@ TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
       {"-s 2 PART.iso NONE.iso", 1, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n",
        "iso2tlv: NONE.iso: no such file\n"},
       {"--bogus PART.iso", 2, "", "iso2tlv: unrecognized option '--bogus'\nTry 'iso2tlv --help'.\n"},
-      {"--version", 0, "iso2tlv 0.5\n", ""},
+      {"--version", 0, "iso2tlv " ISO2TLV_VERSION "\n", ""},
   };
   for (const auto& c : cases) {
     const Outcome result = start(c.arguments);
@@ -588,6 +628,8 @@ TEST_F(ProgramTest, HelpNamesEveryOption) {
   for (const char* option : {"--step", "--safety", "--feed", "--rapid", "--output", "--preview", "--quiet",
                              "--help", "--version", "Exit status"})
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  // Its last line says where the rest is told.
+  EXPECT_TRUE(result.out.ends_with("man iso2tlv\n")) << result.out;
 }
 
 }  // namespace

@@ -133,9 +133,13 @@ void convertSource(Console& console, TextFileTable& files, ConverterState& state
   refuseSameFile(settings.sourceName, settings.outputName);
   files.openFile("I", sourceFile, settings.sourceName);
   files.openFile("O", boreFile, settings.outputName);
-  convertLines(conversion, settings, files, [&console](const Conversion& counted) {
-    updateProgress(console, counted.runningLineCount, counted.totalLines);
-  });
+  runPass(
+      conversion, settings.step, files,
+      [&console](const Conversion& counted) {
+        updateProgress(console, counted.runningLineCount, counted.totalLines);
+      },
+      BoreProgramWriter{settings, files});
+  writeClosingBlock(settings, files, boreFile);
   // A write the file system refuses (a full disk) is reported here, never
   // a success over a short file.
   files.flushOutput();

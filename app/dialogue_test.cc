@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/dialogue_test_fixture.h"
 #include "console/console.h"
@@ -75,6 +78,8 @@ struct EntryCase {
   const char* boreProgram;
 };
 
+void PrintTo(const EntryCase& entry, std::ostream* out) { *out << entry.name; }
+
 class EntryTest : public DialogueTest, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(EntryTest, EntriesReachTheBoreProgram) {
@@ -135,42 +140,71 @@ TEST_F(DialogueTest, OutputNameThatDoesNotFitStartsOnTheNextRow) {
   EXPECT_EQ(readFile(tooLong), workedBoreProgram);
 }
 
-TEST_F(DialogueTest, MissingSourceIsReportedAndAskedForAgain) {
-  runUntilWaiting("NOSUCH.ISO\r2\r\r\r\r");
+// A failure's report: row 15 names it and row 16 holds the break hint once
+// a general report has been given. The dialogue asks for the source again;
+// the entries of the failed run stay visible until typed over, none is
+// asked for after the one that failed, and nothing is written.
+struct ReportCase {
+  const char* name;
+  const char* existing;  // a file holding the worked source, or ""
+  const char* keys;
+  const char* shownName;  // the source name left on row 10
+  int promptsShown;       // on rows 10 on
+  std::string report;
+  bool hint;
+};
 
-  EXPECT_EQ(row(15), rowWith(20, fileNotFound));
-  EXPECT_EQ(row(16), blankRow);
+void PrintTo(const ReportCase& report, std::ostream* out) { *out << report.name; }
+
+class ReportTest : public DialogueTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(ReportTest, StandsOnRowsFifteenAndSixteenAndTheSourceIsAskedForAgain) {
+  const ReportCase& c = GetParam();
+  if (*c.existing) writeFile(c.existing, workedSource);
+
+  runUntilWaiting(c.keys);
+
+  EXPECT_EQ(row(15), rowWith(20, c.report));
+  EXPECT_EQ(row(16), c.hint ? rowWith(30, breakHint) : blankRow);
   EXPECT_EQ(cursor(), std::make_pair(10, 49));
-  // The old entries stay visible until typed over.
-  EXPECT_EQ(row(10), rowWith(5, sourceNamePrompt + "NOSUCH.ISO"));
-  EXPECT_EQ(row(14), rowWith(5, rapidFeedPrompt));
-  EXPECT_FALSE(fs::exists("NOSUCH.tlv"));
+  EXPECT_EQ(row(10), rowWith(5, sourceNamePrompt + c.shownName));
+  const std::string prompts[] = {stepPrompt, safetyHeightPrompt, workingFeedPrompt,
+                                 rapidFeedPrompt};
+  for (int i = 1; i < 5; ++i) {
+    if (i < c.promptsShown) {
+      EXPECT_EQ(text(10 + i, 5, prompts[i - 1].size()), prompts[i - 1]) << "row " << 10 + i;
+    } else {
+      EXPECT_EQ(row(10 + i), blankRow) << "row " << 10 + i;
+    }
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(".")) files.push_back(entry.path().filename());
+  const std::vector<std::string> existing =
+      *c.existing ? std::vector<std::string>{c.existing} : std::vector<std::string>{};
+  EXPECT_EQ(files, existing) << "nothing but the file there before";
+  if (*c.existing) {
+    EXPECT_EQ(readFile(c.existing), workedSource);
+  }
 }
 
-TEST_F(DialogueTest, OverflowingEntryGetsTheGeneralReportBeforeTheNextPrompt) {
-  runUntilWaiting("PART.ISO\r2\r1E39\r");
-
-  EXPECT_EQ(row(15), rowWith(20, unknownError));
-  EXPECT_EQ(row(16), rowWith(30, breakHint));
-  EXPECT_EQ(row(13), blankRow) << "no prompt after the failing entry";
-  EXPECT_EQ(cursor(), std::make_pair(10, 49));
-}
-
-TEST_F(DialogueTest, MissingSourceAfterGeneralReportKeepsTheBreakHint) {
-  runUntilWaiting("PART.ISO\r2\r1E39\rNOSUCH.ISO\r2\r\r\r\r");
-
-  EXPECT_EQ(row(15), rowWith(20, fileNotFound));
-  EXPECT_EQ(row(16), rowWith(30, breakHint));
-}
-
-// Row 15 is cleared before each report: the shorter text leaves nothing of
-// the longer one behind.
-TEST_F(DialogueTest, EachReportClearsRowFifteenFirst) {
-  writeFile("PART.tlv", workedSource);
-  runUntilWaiting("PART.tlv\r2\r\r\r\rNOSUCH.ISO\r2\r\r\r\r");
-
-  EXPECT_EQ(row(15), rowWith(20, fileNotFound));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Dialogue, ReportTest,
+    ::testing::Values(
+        ReportCase{"MissingSource", "", "NOSUCH.ISO\r2\r\r\r\r", "NOSUCH.ISO", 5, fileNotFound,
+                   false},
+        // An entry too large fails before the next prompt.
+        ReportCase{"OverflowingEntry", "", "PART.ISO\r2\r1E39\r", "PART.ISO", 3, unknownError,
+                   true},
+        // The hint, once given, stays.
+        ReportCase{"MissingSourceAfterGeneralReport", "",
+                   "PART.ISO\r2\r1E39\rNOSUCH.ISO\r2\r\r\r\r", "NOSUCH.ISO", 5, fileNotFound,
+                   true},
+        // Row 15 is cleared before each report: the shorter text leaves
+        // nothing of the longer one behind.
+        ReportCase{"ShorterAfterLongerReport", "PART.tlv",
+                   "PART.tlv\r2\r\r\r\rNOSUCH.ISO\r2\r\r\r\r", "NOSUCH.ISO", 5, fileNotFound,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogueTest, RestartTakesTheDefaultsAgain) {
   writeFile("PART.ISO", workedSource);
@@ -329,7 +363,7 @@ TEST_F(DialogueTest, FullResetReturnsToTheStartStateAndLeavesTheScreen) {
     EXPECT_EQ(axis.numberText, "");
     EXPECT_EQ(axis.value, 0);
   }
-  EXPECT_FALSE(state_.conversion.bore.passThrough);
+  EXPECT_FALSE(state_.conversion.bore.pastHead);
   EXPECT_EQ(state_.conversion.bore.referenceX, 0);
   EXPECT_EQ(state_.conversion.currentLine, "");
   EXPECT_EQ(state_.conversion.totalLines, 0);

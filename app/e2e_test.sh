@@ -21,7 +21,7 @@ if [[ $1 == --wine ]]; then
   # Wine's console leaves the terminal's Ctrl-C to raise SIGINT, which it
   # turns into the console's Ctrl-C event, and the shells around the
   # program get it too: bash, unlike sh, goes on when its child survives it.
-  wine_run="bash $(printf '%q %q' "$(realpath "$2")" "$(realpath "$3")")"
+  wine_run="bash $(printf '%q %q' "$(realpath "$2")" "$(realpath -m "$3")")"
   witness=$(realpath "$4")
   shift 4
 fi

@@ -2,8 +2,9 @@
 # The program as it is shipped. The Debian package is built into a temporary
 # directory, its control fields are checked, it is unpacked into a temporary
 # root (nothing is installed on the system) and the program in it converts a
-# sample exactly as the build tree's program does. cmake --install into a
-# temporary prefix lays out the same files.
+# sample exactly as the build tree's program does; lintian, where installed,
+# finds no error and no warning in it. cmake --install into a temporary
+# prefix lays out the same files.
 #
 # Usage: package_test.sh build-dir source-dir path/to/iso2tlv version
 set -euo pipefail
@@ -32,9 +33,12 @@ fail() {
 # The files a user gets, wherever the prefix is.
 installed_files=(
   bin/iso2tlv
-  share/man/man1/iso2tlv.1
+  share/man/man1/iso2tlv.1.gz
   share/doc/iso2tlv/README.md
+  share/doc/iso2tlv/copyright
+  share/doc/iso2tlv/changelog.gz
   share/doc/iso2tlv/doc/preview.svg
+  share/doc/iso2tlv/doc/screen.png
   share/doc/iso2tlv/examples/plate.iso
   share/doc/iso2tlv/examples/pocket.iso
   share/doc/iso2tlv/examples/worked.iso
@@ -52,8 +56,10 @@ check_layout() {
     grep -vxF -f <(printf '%s\n' "${installed_files[@]}") || true)
   [[ -z $extra ]] || fail "$what holds files that are not to be installed: $extra"
   [[ -x $prefix/bin/iso2tlv ]] || fail "$what's program is not executable"
-  cmp -s "$sources/app/iso2tlv.1" "$prefix/share/man/man1/iso2tlv.1" ||
-    fail "$what's manual page differs from app/iso2tlv.1"
+  gzip -dc "$prefix/share/man/man1/iso2tlv.1.gz" | cmp -s "$build/app/iso2tlv.1" - ||
+    fail "$what's manual page differs from the build tree's app/iso2tlv.1"
+  gzip -dc "$prefix/share/doc/iso2tlv/changelog.gz" | cmp -s "$sources/doc/changelog" - ||
+    fail "$what's changelog differs from doc/changelog"
 }
 
 # The bore program of one sample, written by the given program in a
@@ -102,6 +108,19 @@ description=$(field Description)
 (($(wc -l <<<"$description") > 1)) || fail "the Description has no long text"
 echo "ok: $(basename "$deb"): Depends: $depends"
 
+# Debian's own checks, as strict as its archive is: any error or warning
+# fails (the informational and pedantic notes do not).
+if command -v lintian >/dev/null; then
+  if lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    echo "ok: lintian finds no error or warning"
+  else
+    cat "$work/lintian.log"
+    fail "lintian finds errors or warnings"
+  fi
+else
+  echo "note: lintian is not installed, Debian's checks are left out"
+fi
+
 # Every file belongs to root, as an installed one will.
 if dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | grep -q .; then
   fail "files in the package not owned by root: $(dpkg-deb --contents "$deb" | awk '$2 != "root/root"')"
@@ -127,9 +146,12 @@ check_layout "the package" "$work/root/usr"
 packaged=$work/root/usr/bin/iso2tlv
 [[ $("$packaged" --version) == "iso2tlv $version" ]] ||
   fail "the packaged program's --version says '$("$packaged" --version)'"
-# The page's title line names the same version.
-grep -q "^\.TH ISO2TLV 1 .*\"iso2tlv $version\"" "$work/root/usr/share/man/man1/iso2tlv.1" ||
+# The page's title line and the changelog's latest entry name the same
+# version (lintian does not compare the changelog with the package).
+gzip -dc "$work/root/usr/share/man/man1/iso2tlv.1.gz" | grep -q "^\.TH ISO2TLV 1 .*\"iso2tlv $version\"" ||
   fail "the manual page's .TH does not name iso2tlv $version"
+gzip -dc "$work/root/usr/share/doc/iso2tlv/changelog.gz" | head -n 1 | grep -q "^iso2tlv ($version) " ||
+  fail "the changelog's latest entry is not for $version: $(gzip -dc "$work/root/usr/share/doc/iso2tlv/changelog.gz" | head -n 1)"
 
 convert_sample built "$program"
 convert_sample packaged "$packaged"

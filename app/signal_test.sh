@@ -361,14 +361,19 @@ missed() {
 
 # Runs a scenario in a subshell of its own, again from the start (its
 # session named with the attempt, e.g. countINT-2) each time it missed its
-# pass, up to five attempts. Any other failure ends the test at once.
+# pass, up to five attempts; every run again is named, here and in the
+# summary. Any other failure ends the test at once.
 attempts=5
-repeated=0
+retries=()
 run_scenario() {
   local status
   for ((attempt = 1; attempt <= attempts; attempt++)); do
     again=""
-    ((attempt == 1)) || again="-$attempt"
+    if ((attempt > 1)); then
+      again="-$attempt"
+      retries+=("$* ($attempt)")
+      echo "again: [$*] attempt $attempt of $attempts"
+    fi
     set +e
     (
       set -e
@@ -378,7 +383,6 @@ run_scenario() {
     set -e
     if ((status == 0)); then return 0; fi
     if ((status != missed_status)); then exit "$status"; fi
-    repeated=$((repeated + 1))
   done
   echo "FAIL [$*]: each of $attempts attempts missed the pass it was to catch"
   exit 1
@@ -395,4 +399,8 @@ for scenario in stopped_and_continued ctrl_z_in_shell resize_storm; do
   run_scenario "$scenario"
   passed=$((passed + 1))
 done
-echo "$passed passed, 0 failed ($repeated attempts missed their pass and were run again)"
+if ((${#retries[@]} == 0)); then
+  echo "$passed passed, 0 failed, none run again"
+else
+  echo "$passed passed, 0 failed; run again after a missed pass: $(printf '%s, ' "${retries[@]}" | sed 's/, $//')"
+fi

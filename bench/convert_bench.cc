@@ -65,7 +65,7 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
     for (const std::string& line : source) {
       scanLine(axes, line);
       computePlanDistance(bore, axes);
-      decideAndWrite(bore, axes, settings, line, files, 2);
+      writeDecision(decideLine(bore, axes, settings.step, line), axes, settings, line, files, 2);
     }
     writeClosingBlock(settings, files, 2);
     files.closeAllFiles();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/memory_terminal.h"
+#include "testing/raised_code.h"
 #include "testing/temporary_directory.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
@@ -37,15 +38,6 @@ std::string rowWith(int column, std::string_view text) {
   std::string row = blankRow;
   row.replace(column - 1, text.size(), text);
   return row;
-}
-
-std::int16_t errorCodeOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
 }
 
 class ConsoleTest : public testing::Test {
@@ -110,7 +102,7 @@ TEST_F(ConsoleTest, MoveCursorOutsideTheScreenRaisesFiveAndStays) {
   for (const std::pair<int, int>& place :
        std::vector<std::pair<int, int>>{{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, -1}}) {
     console.moveCursor(7, 9);
-    EXPECT_EQ(errorCodeOf([&] { console.moveCursor(place.first, place.second); }),
+    EXPECT_EQ(raisedCode([&] { console.moveCursor(place.first, place.second); }),
               error::outOfRange)
         << place.first << "," << place.second;
     EXPECT_EQ(cursor(), std::make_pair(7, 9));
@@ -271,7 +263,7 @@ TEST_F(ConsoleTest, WriteNumberOfInfinityOrNanRaisesSixAndWritesNothing) {
                             std::numeric_limits<float>::quiet_NaN()}) {
     console.moveCursor(21, 78);  // a write would also have to end the line
     const int presents = terminal.presentCount();
-    EXPECT_EQ(errorCodeOf([&] { console.writeNumber(value); }), error::overflow) << value;
+    EXPECT_EQ(raisedCode([&] { console.writeNumber(value); }), error::overflow) << value;
     EXPECT_EQ(terminal.presentCount(), presents);
     EXPECT_EQ(cursor(), std::make_pair(21, 78));
     EXPECT_EQ(terminal.row(21), blankRow);

@@ -6,9 +6,14 @@
 // letter without a number. Axes the line does not name keep what they had.
 //
 // Input: the lines, separated by LF; a longer piece is cut into lines of
-// 255 bytes, the longest the line reader returns.
+// 255 bytes, the longest the line reader returns. An input that begins with
+// a 0 byte names the three axis letters in the three bytes after it (any
+// bytes, one twice included), else they are X, Y and Z as in a conversion.
+// The value must be the stored single of its number text bit for bit, as
+// the general number reading makes it.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +52,8 @@ void expectAxisScanned(const AxisState& before, const AxisState& after, std::str
       FUZZ_EXPECT(after.value == 0);
     } else {
       FUZZ_EXPECT(after.numberText == rest.substr(0, std::min<std::size_t>(run, 9)));
-      FUZZ_EXPECT(after.value == static_cast<float>(numberFromText(after.numberText)));
+      FUZZ_EXPECT(std::bit_cast<std::uint32_t>(after.value) ==
+                  std::bit_cast<std::uint32_t>(static_cast<float>(numberFromText(after.numberText))));
     }
   }
 
@@ -65,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   AxisStates axes;
   fillAxisLetters(axes);
+  if (input.size() >= 4 && input[0] == '\0') {
+    for (std::size_t i = 0; i < axes.size(); ++i) axes[i].letter.assign(1, input[i + 1]);
+    input.remove_prefix(4);
+  }
   for (;;) {
     const std::size_t end = std::min({input.find('\n'), input.size(), longestLine});
     const std::string_view line = input.substr(0, end);

@@ -111,6 +111,58 @@ TEST(AxisScannerTest, NumberTextIsCopiedAndItsValueConverted) {
   }
 }
 
+// The line is read a word of 8 bytes at a time: runs that end at a word's
+// edge, at the ninth byte or at the line's end, and bytes from 128 up whose
+// low 7 bits are those of a number character or a letter.
+TEST(AxisScannerTest, NumberRunsEndWhereTheirBytesEnd) {
+  const struct {
+    const char* line;
+    const char* text;
+  } cases[] = {
+      {"X1234567", "1234567"},
+      {"X12345678", "12345678"},
+      {"X123456789", "123456789"},
+      {"X1234567890", "123456789"},
+      {"X12345678Y9", "12345678"},
+      {"X1234567 Y9", "1234567"},
+      {"G01 G90 X-1", "-1"},
+      {"G01 G90 G17 X-1.25", "-1.25"},
+      {"X1234567\xB1", "1234567"},
+      {"X1\xAB" "3456789", "1"},
+      {"X12\xAB", "12"},
+      {"\xD8" "1 X5", "5"},
+  };
+  for (const auto& c : cases) {
+    AxisStates axes = startState();
+    scanLine(axes, c.line);
+    EXPECT_EQ(axes[0].numberText, c.text) << c.line;
+  }
+}
+
+// Each letter's first place, wherever in the word it falls, in lines of up
+// to five words, filled with bytes that are no axis letter (small letters,
+// and bytes that differ from X, Y or Z only in the high bit).
+TEST(AxisScannerTest, FindsTheFirstPlaceOfEachLetterAnywhereInTheLine) {
+  const std::string_view filler = "\xD8\xD9\xDAxyz1. ";
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t place = 0; place < length; ++place) {
+      std::string line(length, ' ');
+      for (std::size_t i = 0; i < length; ++i) line[i] = filler[i % filler.size()];
+      line[place] = 'X';
+      line[(place * 7 + 3) % length] = 'Y';
+      if (place + 9 < length) line[place + 9] = 'X';
+      if (length > 12) line[length - 1] = 'Z';
+      AxisStates axes = startState();
+      scanLine(axes, line);
+      for (const AxisState& axis : axes) {
+        const std::size_t first = line.find(axis.letter);
+        EXPECT_EQ(axis.position, first == std::string::npos ? 0 : static_cast<int>(first) + 1)
+            << axis.letter << " in \"" << line << '"';
+      }
+    }
+  }
+}
+
 TEST(AxisScannerTest, StartStateHoldsUntilALetterIsFollowedByANumber) {
   AxisStates axes = startState();
   scanAndExpect(axes, {

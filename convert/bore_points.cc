@@ -14,11 +14,6 @@ void writeRetractLine(const ConversionSettings& settings, TextFileTable& files,
   files.writeLine(boreFile, {"Z", settings.safetyHeightText, "F", settings.rapidFeedText});
 }
 
-void takeReference(BorePoints& bore, const AxisStates& axes) {
-  bore.referenceX = axes[0].value;
-  bore.referenceY = axes[1].value;
-}
-
 }  // namespace
 
 void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
@@ -32,25 +27,21 @@ void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
   bore.planDistance = static_cast<float>(std::sqrt(dy * dy + dx * dx));
 }
 
-void decideAndWrite(BorePoints& bore, const AxisStates& axes,
-                    const ConversionSettings& settings, std::string_view line,
-                    TextFileTable& files, std::int16_t boreFile) {
-  if (!bore.passThrough) {
-    // The head of the source goes over unchanged, up to and including the
-    // first line with a Z anywhere in it (a comment counts).
-    files.writeLine(boreFile, line);
-    takeReference(bore, axes);
-    if (findText(line, "Z") > 0) bore.passThrough = true;
-    return;
+void writeDecision(LineDecision decision, const AxisStates& axes,
+                   const ConversionSettings& settings, std::string_view line,
+                   TextFileTable& files, std::int16_t boreFile) {
+  switch (decision) {
+    case LineDecision::copiedAsHead:
+      files.writeLine(boreFile, line);
+      return;
+    case LineDecision::boreBlock:
+      writeRetractLine(settings, files, boreFile);
+      files.writeLine(boreFile, {"X", axes[0].numberText, "Y", axes[1].numberText});
+      files.writeLine(boreFile, {"Z", axes[2].numberText, "F", settings.workingFeedText});
+      return;
+    case LineDecision::nothing:
+      return;
   }
-  // A step equal to the distance gives nothing; the comparison is between
-  // the two singles.
-  if (!(settings.step < bore.planDistance)) return;
-  writeRetractLine(settings, files, boreFile);
-  files.writeLine(boreFile, {"X", axes[0].numberText, "Y", axes[1].numberText});
-  files.writeLine(boreFile, {"Z", axes[2].numberText, "F", settings.workingFeedText});
-  takeReference(bore, axes);
-  ++bore.boreBlocks;
 }
 
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

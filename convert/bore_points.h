@@ -5,29 +5,58 @@
 
 #include "convert/axis_scanner.h"
 #include "convert/conversion_settings.h"
+#include "textfile/text.h"
 
 namespace iso2tlv {
 
 class TextFileTable;
+
+// What the bore-point rules make of one source line.
+enum class LineDecision : std::uint8_t {
+  copiedAsHead,  // part of the head: copied unchanged
+  boreBlock,     // a bore block at the line's X, Y and Z
+  nothing,       // not more than the step away from the last bore point
+};
 
 // Where the last bore point (or copied line) left the tool, and whether the
 // copied head of the source is behind us.
 struct BorePoints {
   float referenceX = 0;
   float referenceY = 0;
-  bool passThrough = false;
+  bool pastHead = false;  // the line with the first Z has been copied
   float planDistance = 0;
-  std::int64_t boreBlocks = 0;  // written so far, for the batch summary
+  std::int64_t boreBlocks = 0;  // decided so far, for the batch summary
 };
 
 // Distance in the plane from the reference point to the current X, Y.
 void computePlanDistance(BorePoints& bore, const AxisStates& axes);
 
-// Copies the line (head of the source), writes a bore block, or writes
-// nothing, to the bore program open under file number `boreFile`.
-void decideAndWrite(BorePoints& bore, const AxisStates& axes,
-                    const ConversionSettings& settings, std::string_view line,
-                    TextFileTable& files, std::int16_t boreFile);
+// What the current line gives; the reference point and the end of the head
+// move with the decision. Here, so that the pass's loop holds it.
+inline LineDecision decideLine(BorePoints& bore, const AxisStates& axes, float step,
+                               std::string_view line) {
+  if (!bore.pastHead) {
+    // The head of the source goes over unchanged, up to and including the
+    // first line with a Z anywhere in it (a comment counts).
+    bore.referenceX = axes[0].value;
+    bore.referenceY = axes[1].value;
+    if (findText(line, "Z") > 0) bore.pastHead = true;
+    return LineDecision::copiedAsHead;
+  }
+  // A step equal to the distance gives nothing; the comparison is between
+  // the two singles.
+  if (!(step < bore.planDistance)) return LineDecision::nothing;
+  bore.referenceX = axes[0].value;
+  bore.referenceY = axes[1].value;
+  ++bore.boreBlocks;
+  return LineDecision::boreBlock;
+}
+
+// Writes the lines a decision gives to the bore program open under file
+// number `boreFile`: the line itself, a bore block, or nothing.
+void writeDecision(LineDecision decision, const AxisStates& axes,
+                   const ConversionSettings& settings, std::string_view line,
+                   TextFileTable& files, std::int16_t boreFile);
 
 // Retract, M30 and the end marker line.
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

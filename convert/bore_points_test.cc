@@ -42,7 +42,9 @@ class BorePointsTest : public ::testing::Test {
     TextFileTable files;
     files.openFile("I", sourceFile, sourceName);
     files.openFile("O", boreFile, boreName);
-    convertLines(conversion, settings, files, [](const Conversion&) {});
+    runPass(conversion, settings.step, files, [](const Conversion&) {},
+            BoreProgramWriter{settings, files});
+    writeClosingBlock(settings, files, boreFile);
     files.closeAllFiles();
     boreBlocks_ = conversion.bore.boreBlocks;
     return readFile(boreName);

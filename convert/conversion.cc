@@ -1,7 +1,5 @@
 #include "convert/conversion.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "textfile/failure.h"
@@ -29,23 +27,17 @@ std::string outputNameFor(std::string_view sourceName) {
   return joinText(base, ".tlv");
 }
 
-void refuseSameFile(std::string_view sourceName, std::string_view outputName) {
-  if (sourceName == outputName) raiseError(error::sameFile);
-  struct stat source {};
-  struct stat output {};
-  if (stat(std::string(sourceName).c_str(), &source) == 0 &&
-      stat(std::string(outputName).c_str(), &output) == 0 && source.st_dev == output.st_dev &&
-      source.st_ino == output.st_ino)
+void refuseSameFile(std::string_view sourceName, std::string_view outputName,
+                    FileSystem& fileSystem) {
+  if (sourceName == outputName ||
+      fileSystem.sameFile(std::string(sourceName), std::string(outputName)))
     raiseError(error::sameFile);
 }
 
 std::int64_t countLines(TextFileTable& files, std::string_view sourceName) {
   files.openFile("I", sourceFile, sourceName);
   std::int64_t lines = 0;
-  while (!files.atEndOfFile(sourceFile)) {
-    files.readLine(sourceFile);
-    ++lines;
-  }
+  readEveryLine(files, [&lines](std::string_view) { ++lines; });
   files.closeAllFiles();
   return lines;
 }

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/axis_scanner.h"
 #include "convert/bore_points.h"
 #include "convert/conversion_settings.h"
+#include "textfile/file_system.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -18,7 +20,9 @@ inline constexpr std::int16_t boreFile = 2;
 struct Conversion {
   AxisStates axes;
   BorePoints bore;
-  std::string currentLine;
+  // The line being passed on, in the reader's buffer: valid until the next
+  // line is read or the source is closed, so whoever keeps it copies it.
+  std::string_view currentLine;
   std::int64_t totalLines = 0;
   std::int64_t runningLineCount = 0;
 };
@@ -31,33 +35,55 @@ void fillAxisLetters(AxisStates& axes);
 std::string outputNameFor(std::string_view sourceName);
 
 // Raises error::sameFile when the output name names the source file itself:
-// the same name, or the same file by device and inode (a source PART.tlv, a
+// the same name, or a name that reaches the same file (a source PART.tlv, a
 // link). Opening the output would empty the source.
-void refuseSameFile(std::string_view sourceName, std::string_view outputName);
+void refuseSameFile(std::string_view sourceName, std::string_view outputName,
+                    FileSystem& fileSystem = platformFileSystem());
 
 // What a conversion did, for people: "7 lines, 2 bore points".
 std::string conversionCounts(const Conversion& conversion);
 
-// The line counting pass: opens the source as file 1, counts its lines with
-// the same reader the conversion uses, closes all files.
+// Every line of the source open as file 1, in order, through the one reader
+// the passes share; eachLine(line) gets each as readLine hands it over.
+template <class EachLine>
+void readEveryLine(TextFileTable& files, EachLine&& eachLine) {
+  while (!files.atEndOfFile(sourceFile)) eachLine(files.readLine(sourceFile));
+}
+
+// The line counting pass: opens the source as file 1, counts its lines,
+// closes all files.
 std::int64_t countLines(TextFileTable& files, std::string_view sourceName);
 
-// The conversion pass from file 1 into file 2 (both open), then the closing
-// block. afterLineCounted(conversion) runs for every line once it has been
-// read, scanned, measured and counted, before its output is decided.
-template <class AfterLineCounted>
-void convertLines(Conversion& conversion, const ConversionSettings& settings,
-                  TextFileTable& files, AfterLineCounted&& afterLineCounted) {
-  while (!files.atEndOfFile(sourceFile)) {
-    conversion.currentLine.assign(files.readLine(sourceFile));
+// The one pass over the source open as file 1. Every line, in this order:
+// read, scanned, measured from the reference point and counted; then
+// lineCounted(conversion) runs (the progress bar, a stop request); then the
+// line is decided, and lineDecided(conversion, decision) gets the decision,
+// to write it (BoreProgramWriter) and to observe it (the preview's
+// recorder). Nothing is written but what lineDecided writes.
+template <class LineCounted, class LineDecided>
+void runPass(Conversion& conversion, float step, TextFileTable& files,
+             LineCounted&& lineCounted, LineDecided&& lineDecided) {
+  readEveryLine(files, [&](std::string_view line) {
+    conversion.currentLine = line;
     scanLine(conversion.axes, conversion.currentLine);
     computePlanDistance(conversion.bore, conversion.axes);
     ++conversion.runningLineCount;
-    afterLineCounted(conversion);
-    decideAndWrite(conversion.bore, conversion.axes, settings, conversion.currentLine, files,
-                   boreFile);
-  }
-  writeClosingBlock(settings, files, boreFile);
+    lineCounted(std::as_const(conversion));
+    const LineDecision decision =
+        decideLine(conversion.bore, conversion.axes, step, conversion.currentLine);
+    lineDecided(std::as_const(conversion), decision);
+  });
 }
+
+// The line sink of a conversion: each decision into the bore program open
+// as file 2. The pass ends with writeClosingBlock.
+struct BoreProgramWriter {
+  const ConversionSettings& settings;
+  TextFileTable& files;
+
+  void operator()(const Conversion& conversion, LineDecision decision) const {
+    writeDecision(decision, conversion.axes, settings, conversion.currentLine, files, boreFile);
+  }
+};
 
 }  // namespace iso2tlv

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "textfile/failure.h"
+#include "testing/raised_code.h"
 #include "testing/temporary_directory.h"
 
 namespace iso2tlv {
@@ -36,13 +37,8 @@ class SameFileTest : public ::testing::Test {
   const std::filesystem::path dir_ = temporary_.path();
 };
 
-int16_t refusal(std::string_view source, std::string_view output) {
-  try {
-    refuseSameFile(source, output);
-  } catch (const Failure& f) {
-    return f.code;
-  }
-  return 0;
+std::int16_t refusal(std::string_view source, std::string_view output) {
+  return raisedCode([&] { refuseSameFile(source, output); });
 }
 
 TEST_F(SameFileTest, RefusesTheSourceItselfByNameOrByInode) {

@@ -23,6 +23,7 @@
 #include "convert/conversion.h"
 #include "textfile/failure.h"
 #include "testing/fuzz_expect.h"
+#include "testing/raised_code.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -129,15 +130,6 @@ class InputFile {
   std::string name_;
 };
 
-std::int16_t readLineError(TextFileTable& files) {
-  try {
-    files.readLine(sourceFile);
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
-
 std::vector<std::string> readerLines(TextFileTable& files, const std::string& name) {
   files.openFile("I", sourceFile, name);
   std::vector<std::string> lines;
@@ -146,7 +138,7 @@ std::vector<std::string> readerLines(TextFileTable& files, const std::string& na
     FUZZ_EXPECT(!files.atEndOfFile(sourceFile));
     lines.emplace_back(files.readLine(sourceFile));
   }
-  FUZZ_EXPECT(readLineError(files) == error::readPastEnd);
+  FUZZ_EXPECT(raisedCode([&] { files.readLine(sourceFile); }) == error::readPastEnd);
   FUZZ_EXPECT(files.atEndOfFile(sourceFile));
   files.closeAllFiles();
   return lines;
@@ -161,11 +153,15 @@ void expectConversionReads(TextFileTable& files, const std::string& name,
   fillAxisLetters(conversion.axes);
   files.openFile("I", sourceFile, name);
   files.openFile("O", boreFile, settings.outputName);
-  convertLines(conversion, settings, files, [&expected](const Conversion& counted) {
-    const auto index = static_cast<std::size_t>(counted.runningLineCount - 1);
-    FUZZ_EXPECT(index < expected.size());
-    FUZZ_EXPECT(counted.currentLine == expected[index]);
-  });
+  runPass(
+      conversion, settings.step, files,
+      [&expected](const Conversion& counted) {
+        const auto index = static_cast<std::size_t>(counted.runningLineCount - 1);
+        FUZZ_EXPECT(index < expected.size());
+        FUZZ_EXPECT(counted.currentLine == expected[index]);
+      },
+      BoreProgramWriter{settings, files});
+  writeClosingBlock(settings, files, boreFile);
   FUZZ_EXPECT(conversion.runningLineCount == static_cast<std::int64_t>(expected.size()));
   files.closeAllFiles();
 }

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "testing/memory_terminal.h"
+#include "testing/raised_code.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 
@@ -121,25 +122,17 @@ TEST_F(ProgressTest, AShorterPercentageErasesTheLongerOneBefore) {
   EXPECT_EQ(terminal_.row(21), row);
 }
 
-int failureCode(Console& console, std::int64_t line, std::int64_t total) {
-  try {
-    updateProgress(console, line, total);
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
-
 // Only a source that grew between the counting and the conversion pass gets
 // here: lines beyond the count.
 TEST_F(ProgressTest, MoreLinesThanCountedFailAtTheFirstDrawingBeyondTheFullBar) {
   const std::string full = (updateProgress(console_, 20, 20), terminal_.row(21));
   const int presents = terminal_.presentCount();
-  EXPECT_EQ(failureCode(console_, 101, 100), 0);  // 101 %: nothing to draw
-  EXPECT_EQ(failureCode(console_, 21, 20), error::outOfRange);  // 105 %
-  EXPECT_EQ(failureCode(console_, 3, 1), error::outOfRange);    // 300 %
+  // 101 %: nothing to draw; 105 % and 300 % fail.
+  EXPECT_EQ(raisedCode([&] { updateProgress(console_, 101, 100); }), 0);
+  EXPECT_EQ(raisedCode([&] { updateProgress(console_, 21, 20); }), error::outOfRange);
+  EXPECT_EQ(raisedCode([&] { updateProgress(console_, 3, 1); }), error::outOfRange);
   // Counted empty, read one line: no division by zero, the same failure.
-  EXPECT_EQ(failureCode(console_, 1, 0), error::outOfRange);
+  EXPECT_EQ(raisedCode([&] { updateProgress(console_, 1, 0); }), error::outOfRange);
   EXPECT_EQ(terminal_.row(21), full);
   EXPECT_EQ(terminal_.presentCount(), presents);
 }

@@ -1,25 +1,27 @@
 #include "testing/failing_allocations.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-// Test-only switch of the replaced operator new below.
-bool allocationsFail = false;
+// Test-only switch of the replaced operator new below: the smallest size
+// that fails.
+std::size_t smallestFailing = SIZE_MAX;
 
 }  // namespace
 
 namespace iso2tlv {
 
-FailingAllocations::FailingAllocations() { allocationsFail = true; }
-FailingAllocations::~FailingAllocations() { allocationsFail = false; }
+FailingAllocations::FailingAllocations(std::size_t smallest) { smallestFailing = smallest; }
+FailingAllocations::~FailingAllocations() { smallestFailing = SIZE_MAX; }
 
 }  // namespace iso2tlv
 
 // operator new[] and delete[] forward to these by default.
 void* operator new(std::size_t size) {
-  if (!allocationsFail)
+  if (size < smallestFailing)
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "testing/raised_code.h"
 
 namespace iso2tlv {
 
-// For tests: while one lives, every operator new of this program fails with
+// For tests: while one lives, every operator new of this program for at
+// least `smallestFailing` bytes (by default every one) fails with
 // std::bad_alloc, as if memory had run out.
 class FailingAllocations {
  public:
-  FailingAllocations();
+  explicit FailingAllocations(std::size_t smallestFailing = 0);
   FailingAllocations(const FailingAllocations&) = delete;
   FailingAllocations& operator=(const FailingAllocations&) = delete;
   ~FailingAllocations();

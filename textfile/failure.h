@@ -5,8 +5,10 @@
 
 namespace iso2tlv {
 
-// The error codes the services raise. The converter itself tells apart only
-// fileNotFound (and its own sameFile refusal).
+// The error codes, raised by the service that meets the failure. The
+// dialogue's report tells apart two of them: fileNotFound and the
+// converter's own sameFile; every other code gets the general report.
+// Batch mode names each code in words.
 namespace error {
 inline constexpr std::int16_t outOfRange = 5;
 inline constexpr std::int16_t overflow = 6;

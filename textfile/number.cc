@@ -15,6 +15,11 @@ constexpr std::size_t maxMantissaDigits = 18;
 constexpr int maxExponent = 324;
 constexpr int maxScale = 306;
 
+// The plain decimals that singleFromText divides in double.
+constexpr int fastDigits = 9;
+constexpr std::array<double, fastDigits + 1> doublePowerOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                                1e5, 1e6, 1e7, 1e8, 1e9};
+
 // 10^0 to 10^27 have at most 64 significant bits, so each is exact in
 // extended precision and so is every product on the way.
 constexpr int exactPowers = 28;
@@ -161,6 +166,59 @@ bool fitsSingle(long double value) {
 float storeSingle(long double value) {
   if (!fitsSingle(value)) raiseError(error::overflow);
   return static_cast<float>(value);
+}
+
+// A plain decimal of at most 9 digits, the integer m of its digits over
+// 10^k for its k fraction digits (m < 10^9, k <= 9), rounds to the same
+// single whether the quotient q = m / 10^k is first rounded to double
+// (p = 53 bits) or to extended precision (p = 64): both give the single
+// nearest to q itself.
+//
+// m and 10^k are exact in both formats, so each division rounds q once.
+// Rounding to nearest single goes by which midpoints between neighbouring
+// singles a value lies above or below. A midpoint is M = N 2^e with N odd,
+// 2^24 < N < 2^25: it has 25 bits and is exact in both formats. Rounding to
+// p bits is monotonic, so it never carries q past M; it could only land on
+// M, and only from within half a p-bit unit of M: |q - M| <= 2^(e+24-p),
+// at most 2^(e-29). No q but M itself comes that close:
+// - e >= 0: q - M = (m - N 2^e 10^k) / 10^k, a nonzero integer over 10^k,
+//   so |q - M| >= 10^-k. Near M, q > 2^(23+e), and q < 10^9 / 10^k, so
+//   10^k < 10^9 / 2^(23+e) < 2^(7-e): 10^-k > 2^(e-7) > 2^(e-29).
+// - e = -s < 0: q - M = (m 2^s - N 10^k) / (10^k 2^s). Both terms of the
+//   numerator are multiples of 2^min(s,k), so |q - M| >= 2^min(s,k) /
+//   (10^k 2^s), which exceeds 2^(-s-29) when 2^(min(s,k)+29) > 10^k:
+//   for s >= k because 5^k <= 5^9 < 2^29, for s < k because
+//   2^(s+29) >= 2^30 > 10^9 >= 10^k.
+// So the rounded quotient lies on the same side of every midpoint as q, or
+// on M when q = M (where both tie the same way, to even). Negation is
+// symmetric and keeps the sign of a zero. With more digits this fails:
+// 0.7500000298023224 (16 digits) is within 2^-54 of the midpoint
+// 0.75 + 2^-25, and the double lands on it and ties down to 0.75.
+float singleFromText(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at < end && *at == '-';
+  if (at < end && (*at == '-' || *at == '+')) ++at;
+  // Past 9 digits the sum may wrap (unsigned, harmless): the general
+  // reading takes over.
+  std::uint32_t mantissa = 0;
+  const char* const integerFrom = at;
+  for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+  std::ptrdiff_t digits = at - integerFrom;
+  std::ptrdiff_t fractionDigits = 0;
+  if (at < end && *at == '.') {
+    const char* const fractionFrom = ++at;
+    for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    fractionDigits = at - fractionFrom;
+    digits += fractionDigits;
+  }
+  // No digit (also a text that starts with a blank or "&"), more than 9, or
+  // an exponent behind: the general reading decides.
+  if (digits == 0 || digits > fastDigits || (at < end && isExponentMarker(*at)))
+    return storeSingle(numberFromText(text));
+  const double quotient =
+      static_cast<double>(mantissa) / doublePowerOfTen[static_cast<std::size_t>(fractionDigits)];
+  return static_cast<float>(negative ? -quotient : quotient);
 }
 
 std::int16_t toInteger(long double value) {

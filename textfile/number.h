@@ -20,6 +20,12 @@ bool fitsSingle(long double value);
 // Rounds to the nearest single; error 6 when it does not fit.
 float storeSingle(long double value);
 
+// storeSingle(numberFromText(text)), bit for bit, for every text. The axis
+// words' numbers ("-200.", "2.548", "10,5") take a shorter way: a plain
+// decimal of at most 9 digits is divided in double, which rounds to the same
+// single (number.cc shows why).
+float singleFromText(std::string_view text);
+
 // Rounds to the nearest integer, ties to even, for a value that serves as a
 // position, count or character code; error 6 outside -32768 to 32767.
 std::int16_t toInteger(long double value);

@@ -2,8 +2,10 @@
 // on its own, by the rules a reader of part programs expects, and a decimal
 // number is compared with strtold of the same digits, which rounds the exact
 // decimal value once. Storing the result as a single must fail exactly when
-// its rounding to 24 bits overflows.
+// its rounding to 24 bits overflows, and singleFromText, which divides short
+// decimals in double, must store the same single bit for bit.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "textfile/failure.h"
 #include "testing/fuzz_expect.h"
+#include "testing/raised_code.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -113,15 +116,6 @@ bool roundsToFiniteSingle(long double value) {
   return exponent <= 128;
 }
 
-std::int16_t storeError(long double value, float& stored) {
-  try {
-    stored = storeSingle(value);
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
-
 // Equal where the value must be correctly rounded, else within a few units
 // in the last of the 64 places.
 bool agrees(long double got, const Reading& expected) {
@@ -142,7 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(agrees(value, expected));
 
   float stored = 0;
-  const std::int16_t error = storeError(value, stored);
+  const std::int16_t error = raisedCode([&] { stored = storeSingle(value); });
+  float storedShorter = 0;
+  FUZZ_EXPECT(raisedCode([&] { storedShorter = singleFromText(text); }) == error);
+  FUZZ_EXPECT(std::bit_cast<std::uint32_t>(storedShorter) == std::bit_cast<std::uint32_t>(stored));
   FUZZ_EXPECT(fitsSingle(value) == roundsToFiniteSingle(value));
   if (roundsToFiniteSingle(value)) {
     FUZZ_EXPECT(error == 0);

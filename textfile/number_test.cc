@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -120,6 +123,62 @@ TEST(StoreSingle, RaisesOverflowWhenTheRoundingExceedsTheLargestSingle) {
                             numberFromText("-1E39"), 0x1.ffffffp+127L, -0x1.ffffffp+127L,
                             std::numeric_limits<long double>::infinity()})
     EXPECT_EQ(raisedCode([&] { storeSingle(value); }), error::overflow) << value;
+}
+
+// The single the general reading stores, bit for bit (the sign of a zero
+// included).
+std::uint32_t storedBits(std::string_view text) {
+  return std::bit_cast<std::uint32_t>(storeSingle(numberFromText(text)));
+}
+
+std::uint32_t fastBits(std::string_view text) {
+  return std::bit_cast<std::uint32_t>(singleFromText(text));
+}
+
+TEST(SingleFromText, StoresWhatTheGeneralReadingStores) {
+  for (std::string_view text :
+       {"12.5", "-200.", "2.548", "+7", "-.5", "10,5", "1/2", "1.2.3", "0", "-0", "-0.000", "+0",
+        "123456789", "999999999", "-99999999.", ".000000001", "1.00000001", "3.3", "0.1",
+        // No digit: 0, and positive.
+        "", "+", "-", ".", "/", "+-5", "-.", ",5",
+        // Readings the shorter way does not take: blanks, the radix form, an
+        // exponent, more than 9 digits.
+        " 12", "\t-3.5", "&H1F", "&HFFFF", "5E3", "5.E2", "1.5E", "-2d1", "1234567890",
+        "0000000001", "123456789.5", "123456789012345678", "1E38"}) {
+    EXPECT_EQ(fastBits(text), storedBits(text)) << '"' << text << '"';
+  }
+  // 16 digits lie within 2^-54 of the midpoint 0.75 + 2^-25: divided in
+  // double they would tie down to 0.75. The general reading rounds up.
+  EXPECT_EQ(singleFromText("0.7500000298023224"), 0x1.800002p-1f);
+  EXPECT_EQ(raisedCode([] { singleFromText("1E39"); }), error::overflow);
+}
+
+// Every text of 9 digits in three ranges (the smallest, those around 2^24
+// tenths, where singles step by 1 and then 2, and the largest), each with
+// the point at every place, signs alternating.
+TEST(SingleFromText, NineDigitsRoundAsInExtendedPrecisionInEveryRangeTried) {
+  const std::uint32_t ranges[][2] = {
+      {0, 500000}, {167772160 - 250000, 167772160 + 250000}, {999500000, 1000000000}};
+  std::size_t differences = 0;
+  for (const auto& range : ranges) {
+    for (std::uint32_t digits = range[0]; digits < range[1]; ++digits) {
+      char text[12];
+      text[0] = digits % 2 == 0 ? '-' : '+';
+      std::uint32_t rest = digits;
+      for (int i = 9; i >= 1; --i, rest /= 10) text[i] = static_cast<char>('0' + rest % 10);
+      for (int point = 10; point >= 1; --point) {
+        // Digits, the point before the last 10 - point of them.
+        char withPoint[12];
+        std::memcpy(withPoint, text, static_cast<std::size_t>(point));
+        withPoint[point] = '.';
+        std::memcpy(withPoint + point + 1, text + point, static_cast<std::size_t>(10 - point));
+        const std::string_view number(withPoint, 11);
+        if (fastBits(number) != storedBits(number) && ++differences <= 5)
+          ADD_FAILURE() << number;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0u);
 }
 
 TEST(ToInteger, RoundsTiesToEven) {

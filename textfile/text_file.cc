@@ -1,11 +1,6 @@
 #include "textfile/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +8,7 @@
 #include <utility>
 
 #include "textfile/failure.h"
+#include "textfile/file_system.h"
 
 namespace iso2tlv {
 
@@ -22,34 +18,12 @@ constexpr char cr = '\r';
 constexpr char lf = '\n';
 constexpr char ctrlZ = '\x1a';
 
-// A descriptor closed by its owner's end; a failed close is not reported.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
-  FileHandle(FileHandle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  FileHandle& operator=(FileHandle&& other) noexcept {
-    std::swap(descriptor_, other.descriptor_);
-    return *this;
-  }
-  ~FileHandle() { close(); }
-
-  int get() const { return descriptor_; }
-  void close() noexcept {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = -1;
-  }
-
- private:
-  int descriptor_ = -1;
-};
-
 }  // namespace
 
 struct TextFile {
   std::int16_t number;
   FileMode mode;
-  FileHandle handle;
+  OpenFile opened;
   // Input: the block, then room for a line readLine cannot hand out as a
   // view of the block. Output: the lines gathered for the next write. On
   // the heap, so a view of the line survives the table growing.
@@ -57,64 +31,13 @@ struct TextFile {
   // Input: the read index in the block. Output: the bytes gathered.
   std::size_t index = 0;
   // Input only.
+  std::uint64_t taken = 0;    // bytes read from the file so far
   std::size_t blockEnd = 0;   // the block's bytes, cut at a Ctrl-Z byte
   bool lastBlock = false;     // no byte follows blockEnd
   bool linesEndInLf = false;  // no CR in the readable data: each LF ends a line
 };
 
 namespace {
-
-std::string parentDirectory(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
-std::int16_t errorFor(int platformError) {
-  switch (platformError) {
-    case ENOENT: return error::fileNotFound;
-    case ENOTDIR: return error::pathNotFound;
-    case EMFILE: case ENFILE: return error::tooManyFiles;
-    case EACCES: case EPERM: return error::accessDenied;
-    case ENOMEM: return error::outOfMemory;
-    case EXDEV: return error::notSameDevice;
-    case EROFS: return error::writeProtected;
-    case EIO: return error::deviceIoError;
-    case ENOSPC: case EDQUOT: case EFBIG: return error::diskFull;
-    default: return error::platformFailure;
-  }
-}
-
-// Linux reports a missing directory on the way as a missing file; the
-// parent tells the two apart.
-[[noreturn]] void raiseOpenError(int platformError, const std::string& name) {
-  if (platformError == ENOENT) {
-    struct stat parent {};
-    if (::stat(parentDirectory(name).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))
-      raiseError(error::pathNotFound);
-  }
-  raiseError(errorFor(platformError));
-}
-
-// Fills up to size bytes, going on after short reads, so that fewer bytes
-// than asked always mean the end of the file. With offset -1 reads from the
-// file position, otherwise at offset without moving it.
-std::size_t readFully(int descriptor, char* into, std::size_t size, off_t offset) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t count = offset < 0 ? ::read(descriptor, into + got, size - got)
-                                     : ::pread(descriptor, into + got, size - got,
-                                               offset + static_cast<off_t>(got));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      raiseError(errorFor(errno));
-    }
-    if (count == 0) break;
-    got += static_cast<std::size_t>(count);
-  }
-  return got;
-}
 
 // The bytes before the first Ctrl-Z byte, which ends the readable data.
 std::size_t readablePart(const char* block, std::size_t size) {
@@ -126,7 +49,9 @@ std::size_t readablePart(const char* block, std::size_t size) {
 // by the end of the file or by a Ctrl-Z byte, is the last one.
 void readBlock(TextFile& file) {
   char* block = file.buffer.get();
-  file.blockEnd = readablePart(block, readFully(file.handle.get(), block, inputBlockSize, -1));
+  const std::size_t got = file.opened.readFully(file.taken, block, inputBlockSize);
+  file.taken += got;
+  file.blockEnd = readablePart(block, got);
   file.index = 0;
   file.lastBlock = file.blockEnd < inputBlockSize;
 }
@@ -151,9 +76,9 @@ bool readableDataHoldsCr(TextFile& file) {
   } catch (const std::bad_alloc&) {
     raiseError(error::textStorageFull);
   }
-  for (off_t offset = inputBlockSize;; offset += inputBlockSize) {
-    const std::size_t readable = readablePart(
-        scratch.get(), readFully(file.handle.get(), scratch.get(), inputBlockSize, offset));
+  for (std::uint64_t offset = file.taken;; offset += inputBlockSize) {
+    const std::size_t readable =
+        readablePart(scratch.get(), file.opened.readFully(offset, scratch.get(), inputBlockSize));
     if (std::memchr(scratch.get(), cr, readable)) return true;
     if (readable < inputBlockSize) return false;
   }
@@ -233,31 +158,15 @@ std::string_view takeLine(TextFile& file) {
   }
 }
 
-// Hands bytes to the file system, going on after short writes; 0 or the
-// platform's error, so a short file never passes silently.
-int writeAll(int descriptor, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(descriptor, data, size);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (count == 0) return ENOSPC;
-    data += count;
-    size -= static_cast<std::size_t>(count);
-  }
-  return 0;
-}
-
 // The gathered lines are dropped even when the write fails, so a failure is
 // reported once and the file keeps what the file system took.
-int writeGathered(TextFile& file) {
+std::int16_t writeGathered(TextFile& file) {
   const std::size_t size = std::exchange(file.index, 0);
-  return writeAll(file.handle.get(), file.buffer.get(), size);
+  return file.opened.writeAll({file.buffer.get(), size});
 }
 
 void flushFile(TextFile& file) {
-  if (const int failure = writeGathered(file)) raiseError(errorFor(failure));
+  if (const std::int16_t failure = writeGathered(file)) raiseError(failure);
 }
 
 // Copies one piece of a line into the output buffer. Most pieces are an
@@ -307,7 +216,7 @@ FileMode modeFrom(std::string_view mode) {
 
 }  // namespace
 
-TextFileTable::TextFileTable() = default;
+TextFileTable::TextFileTable(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
 TextFileTable::~TextFileTable() { closeAllFiles(); }
 
@@ -328,22 +237,10 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
     raiseError(error::textStorageFull);
   }
 
-  // An input is opened without waiting, so that a FIFO or a device named by
-  // mistake cannot hang the open (O_NONBLOCK does nothing to a regular file).
-  const int flags = file.mode == FileMode::input ? O_RDONLY | O_CLOEXEC | O_NONBLOCK
-                                                 : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  const int descriptor = ::open(path.c_str(), flags, 0666);
-  if (descriptor < 0) raiseOpenError(errno, path);
-  file.handle = FileHandle(descriptor);
-
-  if (file.mode == FileMode::input) {
-    // open() takes a directory for reading; its bytes cannot be read.
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) raiseError(errorFor(errno));
-    if (S_ISDIR(status.st_mode)) raiseError(error::accessDenied);
-    // A device or a pipe never ends (/dev/zero) or waits for a key no break
-    // can interrupt (/dev/tty): only files are read.
-    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
+  if (file.mode == FileMode::output) {
+    file.opened = fileSystem_.createForWriting(path);
+  } else {
+    file.opened = fileSystem_.openForReading(path);
     readBlock(file);
     file.linesEndInLf = !readableDataHoldsCr(file);
   }
@@ -372,8 +269,7 @@ void TextFileTable::writeLine(std::int16_t number,
   if (length > outputBufferSize) {
     // Longer than the whole buffer: straight to the file, the text first.
     const auto writeStraight = [&file](std::string_view piece) {
-      if (const int failure = writeAll(file.handle.get(), piece.data(), piece.size()))
-        raiseError(errorFor(failure));
+      if (const std::int16_t failure = file.opened.writeAll(piece)) raiseError(failure);
     };
     for (const std::string_view piece : pieces) writeStraight(piece);
     writeStraight(lineEnd);
@@ -394,7 +290,7 @@ void TextFileTable::closeAllFiles() noexcept {
   // In the order of opening; nothing here is reported.
   for (TextFile& file : files_) {
     if (file.mode == FileMode::output) static_cast<void>(writeGathered(file));
-    file.handle.close();
+    file.opened.close();
   }
   files_.clear();
 }

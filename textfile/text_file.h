@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textfile/file_system.h"
+
 namespace iso2tlv {
 
 enum class FileMode { input, output };
@@ -21,11 +23,11 @@ inline constexpr std::size_t maxLineLength = 255;
 struct TextFile;
 
 // The open files, in the order they were opened, each under the number its
-// caller chose (1 for the source program, 2 for the bore program). Every
-// failure is raised with raiseError.
+// caller chose (1 for the source program, 2 for the bore program), reached
+// through the file system given. Every failure is raised with raiseError.
 class TextFileTable {
  public:
-  TextFileTable();
+  explicit TextFileTable(FileSystem& fileSystem = platformFileSystem());
   TextFileTable(const TextFileTable&) = delete;
   TextFileTable& operator=(const TextFileTable&) = delete;
   ~TextFileTable();
@@ -51,6 +53,7 @@ class TextFileTable {
   void closeAllFiles() noexcept;
 
  private:
+  FileSystem& fileSystem_;
   std::vector<TextFile> files_;
 };
 

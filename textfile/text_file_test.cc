@@ -12,11 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/failing_allocations.h"
+#include "testing/faulty_file_system.h"
 #include "testing/file_size_limit.h"
 #include "testing/raised_code.h"
 #include "testing/temporary_directory.h"
@@ -266,38 +270,52 @@ TEST_F(TextFileTest, ChecksInOrderModeNameNumber) {
   EXPECT_EQ(files.readLine(source), "A");
 }
 
-TEST_F(TextFileTest, RefusesANameWithANulByte) {
-  writeFile("a", "A\r\n");
-  EXPECT_EQ(openError("I", path("a") + std::string(1, '\0') + "b"), error::badFileName);
-  EXPECT_EQ(openError("O", path("a") + std::string(1, '\0') + "b"), error::badFileName);
-  EXPECT_EQ(fileBytes("a"), "A\r\n");
-}
+struct OpenErrorCase {
+  std::string_view what;
+  std::string_view mode;
+  std::string name;
+  std::int16_t error;
+};
 
-TEST_F(TextFileTest, MissingFileLeavesTheNumberFree) {
-  EXPECT_EQ(openError("I", path("missing.iso")), error::fileNotFound);
+// Each refused open names its cause, leaves the number free and every file
+// as it was.
+TEST_F(TextFileTest, ARefusedOpenNamesItsCause) {
   writeFile("a.iso", "A\r\n");
-  files.openFile("I", source, path("a.iso"));
-  EXPECT_EQ(files.readLine(source), "A");
-}
-
-TEST_F(TextFileTest, MissingDirectoryIsPathNotFound) {
-  EXPECT_EQ(openError("I", path("nodir/a.iso")), error::pathNotFound);
-  EXPECT_EQ(openError("O", path("nodir/a.tlv")), error::pathNotFound);
-  writeFile("file", "A\r\n");
-  EXPECT_EQ(openError("I", path("file/a.iso")), error::pathNotFound);
-  EXPECT_EQ(openError("O", path("file/a.tlv")), error::pathNotFound);
-}
-
-TEST_F(TextFileTest, DirectoryAsInputIsAccessDenied) {
+  writeFile("file", "F\r\n");
+  const std::string longName(255, 'p');
+  writeFile(longName, "G01 Z5\r\n");
   fs::create_directory(path("sub"));
-  EXPECT_EQ(openError("I", path("sub")), error::accessDenied);
-  EXPECT_EQ(openError("I", path("sub/")), error::accessDenied);
-}
-
-TEST_F(TextFileTest, DevicesAndPipesAreNoInput) {
   ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
-  for (const std::string& name : {std::string("/dev/zero"), std::string("/dev/null"), path("pipe")})
-    EXPECT_EQ(openError("I", name), error::badFileMode) << name;
+  const std::vector<OpenErrorCase> cases = {
+      {"missing file", "I", path("missing.iso"), error::fileNotFound},
+      {"missing directory, reading", "I", path("nodir/a.iso"), error::pathNotFound},
+      {"missing directory, writing", "O", path("nodir/a.tlv"), error::pathNotFound},
+      {"a file on the way, reading", "I", path("file/a.iso"), error::pathNotFound},
+      {"a file on the way, writing", "O", path("file/a.tlv"), error::pathNotFound},
+      {"directory as input", "I", path("sub"), error::accessDenied},
+      {"directory with a slash as input", "I", path("sub/"), error::accessDenied},
+      {"directory as output", "O", path("sub"), error::accessDenied},
+      // A device or a pipe may never end or wait for a key: only files are read.
+      {"/dev/zero as input", "I", "/dev/zero", error::badFileMode},
+      {"/dev/null as input", "I", "/dev/null", error::badFileMode},
+      {"FIFO as input", "I", path("pipe"), error::badFileMode},
+      // A NUL byte would cut the name short and open another file.
+      {"NUL byte, reading", "I", path("a.iso") + '\0' + "b", error::badFileName},
+      {"NUL byte, writing", "O", path("a.iso") + '\0' + "b", error::badFileName},
+      // Cut to 255 bytes, the output name of a source with a 255-byte name
+      // would name the source itself and empty it.
+      {"name too long", "O", path(longName) + ".tlv", error::badFileName},
+  };
+  for (const OpenErrorCase& c : cases) {
+    EXPECT_EQ(openError(c.mode, c.name), c.error) << c.what;
+    files.openFile("I", source, path("a.iso"));
+    EXPECT_EQ(files.readLine(source), "A") << c.what;
+    files.closeAllFiles();
+  }
+  EXPECT_EQ(fileBytes("a.iso"), "A\r\n");
+  EXPECT_EQ(fileBytes("file"), "F\r\n");
+  EXPECT_EQ(fileBytes(longName), "G01 Z5\r\n");
+  EXPECT_TRUE(fs::is_empty(path("sub")));
 }
 
 TEST_F(TextFileTest, PermissionDeniedIsAccessDenied) {
@@ -344,15 +362,6 @@ TEST_F(InDirectoryTest, DeviceNamesAreOrdinaryNames) {
   files.writeLine(bore, "PRINTED");
   files.closeAllFiles();
   EXPECT_EQ(fileBytes("LPT1:"), "PRINTED\r\n");
-}
-
-// A name is never cut short: cut to 255 bytes, the output name of a source
-// with a 255-byte name would name the source itself and empty it.
-TEST_F(InDirectoryTest, OverlongNameFailsAndHarmsNoOtherFile) {
-  const std::string sourceName(255, 'p');
-  writeFile(sourceName, "G01 Z5\r\n");
-  EXPECT_EQ(openError("O", sourceName + ".tlv"), error::platformFailure);
-  EXPECT_EQ(fileBytes(sourceName), "G01 Z5\r\n");
 }
 
 TEST_F(TextFileTest, TooManyOpenFiles) {
@@ -525,49 +534,133 @@ TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
   EXPECT_EQ(fileBytes("c.tlv"), "LAST\r\n");
 }
 
+// A disk that fills up part way, for real through a file size limit and in
+// the faulty file system: the write is raised as a full disk, nothing is
+// raised at closing, and the file keeps what the file system took.
 TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
   const std::string text(99, 'x');
-  files.openFile("O", bore, path("b.tlv"));
-  std::int16_t raised = 0;
-  std::int16_t raisedAtClose = 0;
-  {
-    FileSizeLimit disk(4096);
-    raised = raisedCode([&] {
-      for (int line = 0; line < 1000; ++line) files.writeLine(bore, text);
-      files.flushOutput();
-    });
-    raisedAtClose = raisedCode([&] { files.closeAllFiles(); });
-  }
-  EXPECT_EQ(raised, error::diskFull);
-  EXPECT_EQ(raisedAtClose, 0);
-  // The file keeps what the file system took.
+  const std::string half(outputBufferSize / 2 + 1, 'h');
   std::string lines;
   for (int line = 0; line < 1000; ++line) lines += text + "\r\n";
-  EXPECT_EQ(fileBytes("b.tlv"), lines.substr(0, 4096));
+  const struct {
+    std::string_view what;
+    std::size_t room;
+    std::function<void(TextFileTable&)> write;
+    std::string written;  // all the writes would hand over
+  } cases[] = {
+      {"lines beyond the buffer", 4096,
+       [&](TextFileTable& table) {
+         for (int line = 0; line < 1000; ++line) table.writeLine(bore, text);
+         table.flushOutput();
+       },
+       lines},
+      {"a line from pieces longer than the buffer", 10,
+       [&](TextFileTable& table) { table.writeLine(bore, {half, half}); }, half + half + "\r\n"},
+      // What flushOutput hands over is never lost silently.
+      {"at flushOutput", 10,
+       [](TextFileTable& table) {
+         table.writeLine(bore, "0123456789ABCDEF");
+         table.flushOutput();
+       },
+       "0123456789ABCDEF\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool sizeLimit : {true, false}) {
+      const std::string what = std::string(c.what) + (sizeLimit ? ", file size limit" : ", faulty");
+      FaultyFileSystem faulty;
+      faulty.room = c.room;
+      TextFileTable table(sizeLimit ? platformFileSystem() : faulty);
+      table.openFile("O", bore, path("b.tlv"));
+      std::int16_t raised = 0;
+      std::int16_t raisedAtClose = 0;
+      {
+        std::optional<FileSizeLimit> disk;
+        if (sizeLimit) disk.emplace(c.room);
+        raised = raisedCode([&] { c.write(table); });
+        raisedAtClose = raisedCode([&] { table.closeAllFiles(); });
+      }
+      EXPECT_EQ(raised, error::diskFull) << what;
+      EXPECT_EQ(raisedAtClose, 0) << what;
+      EXPECT_EQ(fileBytes("b.tlv"), c.written.substr(0, c.room)) << what;
+    }
+  }
 }
 
-TEST_F(TextFileTest, FullDiskRaisesDiskFullForALineFromPieces) {
-  const std::string half(outputBufferSize / 2 + 1, 'h');
-  files.openFile("O", bore, path("b.tlv"));
-  std::int16_t raised = 0;
-  {
-    FileSizeLimit disk(10);
-    raised = raisedCode([&] { files.writeLine(bore, {half, half}); });
+// Copies the source into the bore program line by line, as the conversion
+// pass does, until the end or a failure, noting the lines taken.
+void copyLines(TextFileTable& table, const std::string& from, const std::string& to,
+               Lines& taken) {
+  table.openFile("O", bore, to);
+  table.openFile("I", source, from);
+  while (!table.atEndOfFile(source)) {
+    taken.emplace_back(table.readLine(source));
+    table.writeLine(bore, taken.back());
   }
-  EXPECT_EQ(raised, error::diskFull);
-  EXPECT_EQ(fileBytes("b.tlv"), half.substr(0, 10));
 }
 
-TEST_F(TextFileTest, FullDiskAtFlushOutputIsNeverSilent) {
-  files.openFile("O", bore, path("b.tlv"));
-  std::int16_t raised = 0;
-  {
-    FileSizeLimit disk(10);
-    files.writeLine(bore, "0123456789ABCDEF");
-    raised = raisedCode([&] { files.flushOutput(); });
+// Faults the file system goes on after: a signal that breaks a call off, a
+// write that takes part of the bytes. The lines come out byte for byte.
+TEST_F(TextFileTest, CallsBrokenOffAndShortWritesLoseNothing) {
+  const struct {
+    std::string_view what;
+    int interruptions;
+    std::size_t bytesPerWrite;
+  } cases[] = {
+      {"signals break every call off", 5, std::numeric_limits<std::size_t>::max()},
+      {"writes take 7 bytes at a time", 0, 7},
+      {"both", 3, 1000},
+  };
+  // The LF file is looked through for a CR beyond its first block.
+  for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+    const Lines lines = linesFilling(3 * inputBlockSize + 77, lineEnd);
+    writeFile("a.iso", joined(lines, lineEnd));
+    for (const auto& c : cases) {
+      const std::string what = std::string(c.what) + (lineEnd == "\n" ? ", LF lines" : "");
+      FaultyFileSystem faulty;
+      faulty.interruptions = c.interruptions;
+      faulty.bytesPerWrite = c.bytesPerWrite;
+      TextFileTable table(faulty);
+      Lines taken;
+      copyLines(table, path("a.iso"), path("b.tlv"), taken);
+      EXPECT_EQ(taken, lines) << what;
+      table.closeAllFiles();
+      EXPECT_EQ(fileBytes("b.tlv"), joined(lines, "\r\n")) << what;
+    }
   }
-  EXPECT_EQ(raised, error::diskFull);
-  EXPECT_EQ(fileBytes("b.tlv"), "0123456789");
+}
+
+TEST_F(TextFileTest, AWriteThatTakesNothingIsAFullDisk) {
+  FaultyFileSystem faulty;
+  faulty.bytesPerWrite = 0;
+  TextFileTable table(faulty);
+  table.openFile("O", bore, path("b.tlv"));
+  table.writeLine(bore, "G01 X5");
+  EXPECT_EQ(raisedCode([&] { table.flushOutput(); }), error::diskFull);
+  EXPECT_EQ(raisedCode([&] { table.closeAllFiles(); }), 0);
+  EXPECT_EQ(fileBytes("b.tlv"), "");
+}
+
+// A read that fails part way raises the device error; every line handed out
+// before it is the source's and is in the bore program.
+TEST_F(TextFileTest, AFailingReadRaisesTheDeviceErrorAndKeepsTheLinesBefore) {
+  // Lines of 100 bytes: the blocks before the failing read hold this many
+  // whole lines.
+  const Lines lines = linesFilling(4 * inputBlockSize, "\r\n");
+  writeFile("a.iso", joined(lines, "\r\n"));
+  for (const int failingRead : {1, 2, 4}) {
+    FaultyFileSystem faulty;
+    faulty.failingRead = failingRead;
+    TextFileTable table(faulty);
+    Lines taken;
+    EXPECT_EQ(raisedCode([&] { copyLines(table, path("a.iso"), path("b.tlv"), taken); }),
+              error::deviceIoError)
+        << "read " << failingRead;
+    table.closeAllFiles();
+    const std::size_t before = (failingRead - 1) * inputBlockSize / 100;
+    EXPECT_EQ(taken.size(), before) << "read " << failingRead;
+    EXPECT_EQ(fileBytes("b.tlv"), joined(Lines(lines.begin(), lines.begin() + before), "\r\n"))
+        << "read " << failingRead;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,376 @@
+#include "check/checker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "check/entries.h"
+#include "check/line_words.h"
+#include "textfile/number.h"
+
+namespace iso2tlv {
+
+namespace {
+
+constexpr std::size_t lostHeadTexts = 6;
+constexpr std::size_t excerptLength = 20;
+constexpr char axisLetters[] = {'X', 'Y', 'Z'};
+
+std::string shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string lineRange(std::int64_t first, std::int64_t last) {
+  return first == last ? "line " + std::to_string(first)
+                       : "lines " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string all;
+  for (const std::string& text : texts) {
+    if (!all.empty()) all += separator;
+    all += text;
+  }
+  return all;
+}
+
+// The code of a line without the blanks around it.
+std::string_view trimmed(std::string_view code) {
+  const std::size_t begin = code.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  return code.substr(begin, code.find_last_not_of(" \t") - begin + 1);
+}
+
+// Where the scanner took the axis letter: inside a comment when the code
+// has a blank there.
+bool letterInComment(const AxisState& axis, std::string_view line, std::string_view code) {
+  const auto at = static_cast<std::size_t>(axis.position - 1);
+  return axis.position > 0 && line[at] != code[at];
+}
+
+bool followedByNumber(std::string_view text, std::size_t at) {
+  return at + 1 < text.size() && isNumberByte(text[at + 1]);
+}
+
+// Whether the code holds the capital letter with a number behind it.
+bool hasAxisWord(std::string_view code, char letter) {
+  for (std::size_t at = code.find(letter); at != std::string_view::npos;
+       at = code.find(letter, at + 1))
+    if (followedByNumber(code, at)) return true;
+  return false;
+}
+
+std::string positionLine(const AxisStates& axes) {
+  return "X" + axes[0].numberText + "Y" + axes[1].numberText;
+}
+
+// The length of an arc from (sx, sy) to (ex, ey) as the code gives its
+// centre (I, J) or radius (R); the chord when it gives neither.
+double arcLength(std::string_view code, bool clockwise, double sx, double sy, double ex,
+                 double ey) {
+  constexpr double turn = 2 * std::numbers::pi;
+  double i = 0, j = 0, r = 0;
+  const bool hasI = wordValue(code, 'I', i);
+  const bool hasJ = wordValue(code, 'J', j);
+  const double chord = std::hypot(ex - sx, ey - sy);
+  if (hasI || hasJ) {
+    const double cx = sx + i, cy = sy + j;
+    double sweep = std::atan2(ey - cy, ex - cx) - std::atan2(sy - cy, sx - cx);
+    if (clockwise) sweep = -sweep;
+    if (sweep <= 0) sweep += turn;
+    return std::hypot(i, j) * sweep;
+  }
+  if (wordValue(code, 'R', r) && r != 0) {
+    const double radius = std::fabs(r);
+    double sweep = 2 * std::asin(std::min(1.0, chord / (2 * radius)));
+    if (r < 0) sweep = turn - sweep;
+    return radius * sweep;
+  }
+  return chord;
+}
+
+}  // namespace
+
+Checker::Checker(const ConversionSettings& settings, Findings& findings)
+    : settings_(settings), findings_(findings) {
+  for (std::size_t i = 0; i < before_.size(); ++i) before_[i].letter.assign(1, axisLetters[i]);
+  checkEntries(settings_, findings_);
+}
+
+void Checker::observe(std::int64_t number, std::string_view line, const AxisStates& axes,
+                      LineOutput output) {
+  lines_ = number;
+  blankComments(line, code_);
+  collectGCodes(code_, gCodes_);
+  if (lostHead_.open) followLostHead(number);
+  const bool endsHead = output == LineOutput::copied && line.find('Z') != std::string_view::npos;
+  if (endsHead) {
+    headEnded_ = true;
+    checkHeadEnd(number, line, axes);
+  }
+  followModes(number, output);
+  if (output != LineOutput::copied || endsHead) checkAxisWords(number, line, axes);
+  if (output != LineOutput::copied)
+    checkLowercase(number, false);
+  else if (!endsHead)
+    checkLowercase(number, true);
+  if (output == LineOutput::boreBlock) checkBoreBlock(number, line, axes);
+  if (motion_ == Motion::cycle && output != LineOutput::copied) checkCycle(number, axes, output);
+  if (output != LineOutput::copied &&
+      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
+    checkArc(number, axes);
+  if (output == LineOutput::boreBlock)
+    lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    before_[i].position = axes[i].position;
+    before_[i].numberText.assign(axes[i].numberText);
+    before_[i].value = axes[i].value;
+  }
+}
+
+void Checker::finish() {
+  if (lostHead_.open) closeLostHead();
+  if (!headEnded_ && lines_ > 0)
+    findings_.add(0, "no-z",
+                  "no line holds a capital Z: all " + std::to_string(lines_) +
+                      (lines_ == 1 ? " line is" : " lines are") +
+                      " copied as the head, and the closing block follows the program's own "
+                      "end");
+}
+
+void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  const std::size_t z = line.find('Z');
+  if (code_[z] != line[z]) lostHead_ = {true, number, number, {}, 0};
+
+  bool setup = false;
+  for (const double g : {10.0, 28.0, 30.0, 53.0, 91.0, 92.0}) setup = setup || gCodes_.has(g);
+  if (!setup) return;
+  std::string message = "the head ends at a setup line (" +
+                        excerpt(trimmed(code_), 0, excerptLength) +
+                        "), not at a move: the bore blocks follow it directly";
+  if (gCodes_.has(91)) message += ", in incremental mode (G91)";
+  if (gCodes_.has(10)) message += ", right after offset data (G10)";
+  if (!axes[2].numberText.empty() && !letterInComment(axes[2], line, code_))
+    message += ", and the first of them plunge to its Z" + axes[2].numberText;
+  findings_.add(number, "head-setup", message);
+}
+
+void Checker::followLostHead(std::int64_t number) {
+  const std::string_view text = trimmed(code_);
+  lostHead_.lastLine = number;
+  if (!text.empty()) {
+    if (lostHead_.texts.size() < lostHeadTexts)
+      lostHead_.texts.push_back(excerpt(text, 0, excerptLength));
+    else
+      ++lostHead_.moreTexts;
+  }
+  if (code_.find('Z') != std::string::npos) closeLostHead();
+}
+
+void Checker::closeLostHead() {
+  lostHead_.open = false;
+  if (lostHead_.texts.empty()) return;  // only comments and empty lines followed it
+  std::string texts = joined(lostHead_.texts, ", ");
+  if (lostHead_.moreTexts > 0) texts += ", ...";
+  const bool one = lostHead_.lastLine == lostHead_.headEnd + 1;
+  findings_.add(lostHead_.headEnd, "head-end",
+                "the head ends at a Z inside a comment; " +
+                    lineRange(lostHead_.headEnd + 1, lostHead_.lastLine) + " (" + texts +
+                    (one ? ") is" : ") are") + " not copied");
+}
+
+void Checker::followModes(std::int64_t number, LineOutput output) {
+  cycleLine_ = false;
+  if (gCodes_.count == 0) {
+    if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
+    return;
+  }
+  if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
+  if (gCodes_.has(2)) motion_ = Motion::clockwise;
+  if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
+  for (const double g : {73.0, 81.0, 82.0, 83.0, 84.0, 85.0, 86.0, 87.0, 88.0, 89.0})
+    if (gCodes_.has(g)) {
+      motion_ = Motion::cycle;
+      cycleLine_ = true;
+      cycleName_ = "G" + shown(g);
+    }
+  if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
+
+  if (gCodes_.has(90)) incremental_ = false;
+  if (gCodes_.has(91)) {
+    if (!incremental_) {
+      incrementalLine_ = number;
+      incrementalInHead_ = output == LineOutput::copied;
+      incrementalReported_ = false;
+    }
+    incremental_ = true;
+  }
+  if (!inchesReported_ && gCodes_.has(20)) {
+    inchesReported_ = true;
+    findings_.add(number, "inches",
+                  "G20 selects inches: the step " + shown(settings_.step) +
+                      ", the safety height Z" + settings_.safetyHeightText +
+                      " and the feeds of the bore blocks then count in inches, not millimetres");
+  }
+}
+
+// The first Z word of a line in a drilling cycle, which has one: the depth
+// the cycle drills to.
+void Checker::takeCycleDepth() {
+  std::size_t z = code_.find('Z');
+  while (!followedByNumber(code_, z)) z = code_.find('Z', z + 1);
+  std::size_t end = z + 1;
+  while (end < code_.size() && end - z <= 9 && isNumberByte(code_[end])) ++end;
+  cycleDepth_ = code_.substr(z + 1, end - z - 1);
+}
+
+void Checker::checkLowercase(std::int64_t number, bool inHead) {
+  // Most lines have none of the letters: memchr tells that at once.
+  const auto holds = [this](char letter) { return code_.find(letter) != std::string::npos; };
+  if (!holds('z') && (inHead || (!holds('x') && !holds('y')))) return;
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < code_.size(); ++at) {
+    const char letter = code_[at];
+    // x, y and z are neighbours in ASCII.
+    const bool axis = inHead ? letter == 'z' : static_cast<unsigned char>(letter - 'x') < 3;
+    if (!axis || (at > 0 && isLetter(code_[at - 1])) || !followedByNumber(code_, at)) continue;
+    std::size_t end = at + 1;
+    while (end < code_.size() && isNumberByte(code_[end])) ++end;
+    words.push_back(code_.substr(at, end - at));
+  }
+  if (words.empty()) return;
+  if (inHead)
+    findings_.add(number, "lowercase-axis",
+                  "the small " + words.front() + " does not end the head: only a capital Z does");
+  else
+    findings_.add(number, "lowercase-axis",
+                  "the small axis word" + std::string(words.size() == 1 ? " " : "s ") +
+                      joined(words, " ") + (words.size() == 1 ? " is" : " are") +
+                      " not read: only capital X, Y and Z count");
+}
+
+void Checker::checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    const AxisState& axis = axes[i];
+    if (axis.position == 0 || letterInComment(axis, line, code_)) continue;
+    const auto at = static_cast<std::size_t>(axis.position - 1);
+    if (followedByNumber(line, at)) continue;
+    // The letter and what stands for its number: "X  16.339", "X[#1*2]".
+    std::size_t end = at + 1;
+    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    const std::string word = excerpt(line, at, std::min(end - at, excerptLength));
+    const std::string effect =
+        i < 2 ? "the converter takes " + axis.letter + " as 0 on this line"
+              : axis.numberText.empty()
+                    ? "the plunge lines have no Z number"
+                    : "the plunge lines keep the earlier Z" + axis.numberText;
+    findings_.add(number, "axis-not-number",
+                  "\"" + word + "\": " + axis.letter + " is not followed by a number, so " +
+                      effect);
+  }
+}
+
+void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  // What the line gives without its comments, to tell where a comment's
+  // letter changed the bore block.
+  std::vector<std::string> moves;
+  std::vector<std::string> words;
+  const bool fromComment = letterInComment(axes[0], line, code_) ||
+                           letterInComment(axes[1], line, code_) ||
+                           letterInComment(axes[2], line, code_);
+  AxisStates withoutComments;
+  if (fromComment) {
+    withoutComments = before_;
+    scanLine(withoutComments, code_);
+  }
+  for (std::size_t i = 0; fromComment && i < axes.size(); ++i) {
+    const AxisState& axis = axes[i];
+    if (!letterInComment(axis, line, code_)) continue;
+    const bool changed = axis.numberText != withoutComments[i].numberText ||
+                         (i < 2 && axis.value != withoutComments[i].value);
+    if (!changed) continue;
+    const auto at = static_cast<std::size_t>(axis.position - 1);
+    if (followedByNumber(line, at))
+      moves.push_back(axis.letter + axis.numberText);
+    else if (i < 2)
+      words.push_back("the " + axis.letter + " of the comment word \"" + wordAround(line, at) +
+                      "\" is read as this line's " + axis.letter + ", with the value 0");
+  }
+  const std::string written =
+      fromComment ? positionLine(axes) + " Z" + axes[2].numberText : std::string();
+  if (!moves.empty())
+    findings_.add(number, "commented-move",
+                  "the axis word" + std::string(moves.size() == 1 ? " " : "s ") +
+                      joined(moves, " ") + " inside a comment " +
+                      (moves.size() == 1 ? "is" : "are") +
+                      " read as this line's: a bore block is written at " + written);
+  if (!words.empty())
+    findings_.add(number, "comment-axis",
+                  joined(words, "; ") + ": a bore block is written at " + written +
+                      ", a place the program does not go to");
+
+  std::vector<std::string> empty;
+  if (axes[0].numberText.empty() || axes[1].numberText.empty())
+    empty.push_back("its position line reads \"" + positionLine(axes) + "\"");
+  if (axes[2].numberText.empty())
+    empty.push_back("its plunge line reads \"ZF" + settings_.workingFeedText +
+                    "\", a plunge without a height");
+  if (!empty.empty())
+    findings_.add(number, "empty-word",
+                  "no line so far gave this bore block's axis a number: " + joined(empty, "; "));
+
+  if (incremental_ && !incrementalReported_) {
+    incrementalReported_ = true;
+    findings_.add(number, "incremental",
+                  "this bore block's position " + positionLine(axes) +
+                      " comes from incremental positions (G91 at line " +
+                      std::to_string(incrementalLine_) + "), taken as absolute" +
+                      (incrementalInHead_
+                           ? "; the copied head also leaves the machine in G91, so it moves "
+                             "by every bore block's numbers"
+                           : ""));
+  }
+}
+
+void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineOutput output) {
+  if (cycleDepth_.empty()) return;
+  const std::string depth = "Z" + cycleDepth_;
+  if (output == LineOutput::boreBlock) {
+    if (axes[2].numberText != cycleDepth_)
+      findings_.add(number, "drill-cycle",
+                    "the bore block plunges to Z" + axes[2].numberText +
+                        ", the last Z before it, not to the depth " + depth +
+                        " of the drilling cycle " + cycleName_);
+    return;
+  }
+  // No bore block here: the hole's drilled by the one before, if that one
+  // stands at this very place.
+  const bool drillsHere = cycleLine_ || hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
+  if (drillsHere && lastBore_.valid && lastBore_.x == axes[0].value &&
+      lastBore_.y == axes[1].value && lastBore_.z != cycleDepth_)
+    findings_.add(number, "drill-cycle",
+                  "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " +
+                      depth + ", but the bore block there (line " +
+                      std::to_string(lastBore_.line) + ") plunges to Z" + lastBore_.z +
+                      ": the hole is not drilled to depth");
+}
+
+void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
+  const bool ends = hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
+  const bool centre = hasAxisWord(code_, 'I') || hasAxisWord(code_, 'J');
+  if (!ends && !centre) return;
+  const bool clockwise = motion_ == Motion::clockwise;
+  const double length = arcLength(code_, clockwise, before_[0].value, before_[1].value,
+                                  axes[0].value, axes[1].value);
+  if (!(length > settings_.step)) return;
+  findings_.add(number, "arc",
+                std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " +
+                    positionLine(axes) + " is " + shown(length) +
+                    " long but counts only by its end point: no bore point lies along it");
+}
+
+}  // namespace iso2tlv

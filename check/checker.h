@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/finding.h"
+#include "check/line_words.h"
+#include "convert/axis_scanner.h"
+#include "convert/conversion_settings.h"
+
+namespace iso2tlv {
+
+// What the conversion pass made of one source line.
+enum class LineOutput {
+  copied,     // part of the head, copied unchanged
+  boreBlock,  // a bore block at the line's X, Y
+  nothing,
+};
+
+// Watches a conversion pass line by line and notes where the bore program
+// will not be what the source's author meant: the head ending early or on
+// a setup line, axis words read from comments or not read at all, moves
+// the bore points do not follow (arcs, drilling cycles, incremental
+// positions, inches). Reads the pass; changes nothing in it.
+class Checker {
+ public:
+  // Checks the entries at once.
+  Checker(const ConversionSettings& settings, Findings& findings);
+
+  // For every line of the pass, in order: the converter's line number, the
+  // line, the axis states after its scan, and what the pass wrote for it.
+  void observe(std::int64_t number, std::string_view line, const AxisStates& axes,
+               LineOutput output);
+  // After the last line.
+  void finish();
+
+ private:
+  enum class Motion { linear, clockwise, counterclockwise, cycle };
+  // The lines after a head that ended at a Z in a comment, up to the one
+  // whose code holds a Z: what the head was meant to hold.
+  struct LostHead {
+    bool open = false;
+    std::int64_t headEnd = 0;
+    std::int64_t lastLine = 0;
+    std::vector<std::string> texts;
+    std::int64_t moreTexts = 0;
+  };
+  struct LastBore {
+    bool valid = false;
+    std::int64_t line = 0;
+    float x = 0;
+    float y = 0;
+    std::string z;
+  };
+
+  void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void followLostHead(std::int64_t number);
+  void closeLostHead();
+  void followModes(std::int64_t number, LineOutput output);
+  void takeCycleDepth();
+  void checkLowercase(std::int64_t number, bool inHead);
+  void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void checkCycle(std::int64_t number, const AxisStates& axes, LineOutput output);
+  void checkArc(std::int64_t number, const AxisStates& axes);
+
+  ConversionSettings settings_;
+  Findings& findings_;
+  std::string code_;  // the current line, its comments blanked
+  GCodes gCodes_;     // and its G words
+  AxisStates before_;  // the axis states before the current line
+  bool headEnded_ = false;
+  std::int64_t lines_ = 0;
+  LostHead lostHead_;
+  Motion motion_ = Motion::linear;
+  bool cycleLine_ = false;  // the current line calls the cycle itself
+  std::string cycleName_;
+  std::string cycleDepth_;  // empty while no cycle line gave a Z
+  bool incremental_ = false;
+  std::int64_t incrementalLine_ = 0;
+  bool incrementalInHead_ = false;
+  bool incrementalReported_ = false;
+  bool inchesReported_ = false;
+  LastBore lastBore_;
+};
+
+}  // namespace iso2tlv

@@ -1,0 +1,272 @@
+#include "check/checker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "check/check_source.h"
+#include "check/entries.h"
+#include "testing/file_contents.h"
+#include "testing/temporary_directory.h"
+
+namespace iso2tlv {
+namespace {
+
+ConversionSettings settingsWith(float step) { return {"", step, "5", "100", "1000", ""}; }
+
+// The check of a source written to a fresh directory as PART.iso, as the
+// diagnostic lines an operator reads.
+std::vector<std::string> diagnostics(std::string_view source, const ConversionSettings& settings) {
+  const TemporaryDirectory temporary;
+  const std::filesystem::path path = temporary.path() / "PART.iso";
+  writeFile(path, source);
+  std::vector<std::string> lines;
+  for (const Finding& finding : checkSource(path.string(), settings).inOrder())
+    lines.push_back(diagnosticLine("PART.iso", finding));
+  return lines;
+}
+
+struct Case {
+  const char* name;
+  std::string source;
+  std::vector<std::string> expected;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class CheckerTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CheckerTest, GivesExactlyTheseDiagnostics) {
+  EXPECT_EQ(diagnostics(GetParam().source, settingsWith(2)), GetParam().expected);
+}
+
+const Case cases[] = {
+    {"HeadEndsAtZInComment",
+     crlfLines({"%", "(TOUCH OFF THE Z AXIS)", "G21", "G90", "T1 M6", "(SPINDLE ON)", "G43 H1 Z5.",
+                "M3 S22000", "G0 X10 Y10"}),
+     {"PART.iso:2: warning: the head ends at a Z inside a comment; lines 3-7 (G21, G90, T1 M6, "
+      "G43 H1 Z5.) are not copied [head-end]"}},
+    {"HeadEndsAtZInCommentWithoutZAfter",
+     crlfLines({"(Z MIN: -20.0)", "G21", "(END)"}),
+     {"PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G21) are not "
+      "copied [head-end]"}},
+    {"HeadEndsAtToolLengthOffsetWithZ",
+     crlfLines({"%", "G21 G90", "T1 M6", "G43 H1 Z5. (CLEARANCE)", "M3 S22000", "G0 X10 Y10"}),
+     {}},
+    {"HeadEndsAtHomeReturn",
+     crlfLines({"G21 G90", "G28 G91 Z0", "G90 G0 X10 Y10"}),
+     {"PART.iso:2: warning: the head ends at a setup line (G28 G91 Z0), not at a move: the bore "
+      "blocks follow it directly, in incremental mode (G91), and the first of them plunge to its "
+      "Z0 [head-setup]"}},
+    {"HeadEndsAtOffsetData",
+     crlfLines({"G10 L2 P1 X0 Y0 Z-50", "G0 X10 Y10"}),
+     {"PART.iso:1: warning: the head ends at a setup line (G10 L2 P1 X0 Y0 Z-50), not at a move: "
+      "the bore blocks follow it directly, right after offset data (G10), and the first of them "
+      "plunge to its Z-50 [head-setup]"}},
+    {"XInCommentWord",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "(EXPIRED)", "G1 X12 Y10"}),
+     {"PART.iso:3: warning: the X of the comment word \"EXPIRED\" is read as this line's X, with "
+      "the value 0: a bore block is written at X10Y10 Z5, a place the program does not go to "
+      "[comment-axis]"}},
+    {"CommentWithoutAxisLetters",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "(DRILL 6MM, 1200 RPM)", "G1 X20 Y10 (HOLE 2)"}),
+     {}},
+    {"CommentLetterThatMovesNothing",
+     crlfLines({"G0 Z5", "(MAX)", "G1 X10 Y0"}),
+     {}},
+    {"LowercaseInComments",
+     crlfLines({"G0 Z5", "G1 X10 Y0 (then x10 y5 by hand)"}),
+     {}},
+    {"CommentedOutMoves",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "(G1 X62.5 Y42.5)", "; G1 X70"}),
+     {"PART.iso:3: warning: the axis words X62.5 Y42.5 inside a comment are read as this line's: "
+      "a bore block is written at X62.5Y42.5 Z5 [commented-move]",
+      "PART.iso:4: warning: the axis word X70 inside a comment is read as this line's: a bore "
+      "block is written at X70Y42.5 Z5 [commented-move]"}},
+    {"PlungeWithoutHeight",
+     crlfLines({"G0 Z", "G1 X10 Y10"}),
+     {"PART.iso:1: warning: \"Z\": Z is not followed by a number, so the plunge lines have no Z "
+      "number [axis-not-number]",
+      "PART.iso:2: warning: no line so far gave this bore block's axis a number: its plunge line "
+      "reads \"ZF100\", a plunge without a height [empty-word]"}},
+    {"PositionWithoutX",
+     crlfLines({"G0 Z5", "G1 Y42.500"}),
+     {"PART.iso:2: warning: no line so far gave this bore block's axis a number: its position "
+      "line reads \"XY42.500\" [empty-word]"}},
+    {"AxisLetterWithoutNumber",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "G1 X  16.339 Y10", "G1 X[#1*2] Y20", "G1 X#<x> Y30"}),
+     {"PART.iso:3: warning: \"X  16.339\": X is not followed by a number, so the converter takes "
+      "X as 0 on this line [axis-not-number]",
+      "PART.iso:4: warning: \"X[#1*2]\": X is not followed by a number, so the converter takes X "
+      "as 0 on this line [axis-not-number]",
+      "PART.iso:5: warning: \"X#<x>\": X is not followed by a number, so the converter takes X as "
+      "0 on this line [axis-not-number]"}},
+    {"LowercaseAxisWords",
+     crlfLines({"g0 z5", "G0 Z5", "x10 y5"}),
+     {"PART.iso:1: warning: the small z5 does not end the head: only a capital Z does "
+      "[lowercase-axis]",
+      "PART.iso:3: warning: the small axis words x10 y5 are not read: only capital X, Y and Z "
+      "count [lowercase-axis]"}},
+    {"NoCapitalZ",
+     crlfLines({"G0 X1", "G1 X5", "M30"}),
+     {"PART.iso: warning: no line holds a capital Z: all 3 lines are copied as the head, and the "
+      "closing block follows the program's own end [no-z]"}},
+    {"FullCircle",
+     crlfLines({"G0 Z5", "G2 X0 Y0 I5 J0"}),
+     {"PART.iso:2: warning: the arc (G2) to X0Y0 is 31.4159 long but counts only by its end "
+      "point: no bore point lies along it [arc]"}},
+    {"ArcInTheHead",
+     crlfLines({"G0 X0 Y0", "G2 X0 Y0 I5 J0", "G0 Z5"}),
+     {}},
+    {"ArcShorterThanTheStep",
+     crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1"}),
+     {}},
+    {"DrillingCycle",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G81 Z-8 R2 F80", "X30 Y10", "G80", "G0 Z50",
+                "G81 X50 Y10 R2 F80"}),
+     {"PART.iso:3: warning: the drilling cycle G81 drills X10Y10 to Z-8, but the bore block there "
+      "(line 2) plunges to Z5: the hole is not drilled to depth [drill-cycle]",
+      "PART.iso:7: warning: the bore block plunges to Z50, the last Z before it, not to the depth "
+      "Z-8 of the drilling cycle G81 [drill-cycle]"}},
+    {"IncrementalPositions",
+     crlfLines({"G90 G0 Z5", "G0 X10 Y10", "G91", "G1 X5", "G1 X5", "G90", "G1 X30"}),
+     {"PART.iso:4: warning: this bore block's position X5Y10 comes from incremental positions "
+      "(G91 at line 3), taken as absolute [incremental]"}},
+    {"IncrementalHead",
+     crlfLines({"G91", "G0 Z5", "G1 X5"}),
+     {"PART.iso:3: warning: no line so far gave this bore block's axis a number: its position line "
+      "reads \"X5Y\" [empty-word]",
+      "PART.iso:3: warning: this bore block's position X5Y comes from incremental positions (G91 "
+      "at line 1), taken as absolute; the copied head also leaves the machine in G91, so it moves "
+      "by every bore block's numbers [incremental]"}},
+    {"ArcCentreModeIsNotIncremental",
+     crlfLines({"G90 G91.1 G0 Z5", "G1 X10 Y10"}),
+     {}},
+    {"Inches",
+     crlfLines({"G20", "G0 Z.2", "G1 X1 Y1"}),
+     {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z5 and the feeds "
+      "of the bore blocks then count in inches, not millimetres [inches]"}},
+    {"LongLine",
+     crlfLines({"G0 Z5", "; " + std::string(298, 'C'), "G1 X10 Y0"}),
+     {"PART.iso:2: warning: a line of 300 bytes is longer than 255: it is read as lines 2-3, each "
+      "piece after the first as a program line of its own [long-line]"}},
+    {"LineOfTheLongestLength",
+     crlfLines({"G0 Z5", "; " + std::string(253, 'C'), "G1 X10 Y0"}),
+     {}},
+    {"LongLineInAnLfFile",
+     "G0 Z5\n; " + std::string(298, 'C') + "\nG1 X10 Y0\n",
+     {"PART.iso:2: warning: a line of 300 bytes is longer than 255: it is read as lines 2-3, each "
+      "piece after the first as a program line of its own [long-line]"}},
+    {"LfOnlyLinesInACrFile",
+     "G0 Z5\r\nG1 X1\nG1 X2\nG1 X3\r\nM30\r\n",
+     {"PART.iso:2: warning: 2 line ends of LF alone in a file whose lines end in CR: the lines "
+      "around them are read as one [lf-only]"}},
+    {"LfOnlyFile",
+     "G0 Z5\nG1 X10 Y0\nM30\n",
+     {}},
+    {"LfBeforeCr",
+     "G0 Z5\r\nG1 X1\n\rG1 X20\r\nM30\r\n",
+     {"PART.iso:2: warning: an LF directly before a CR makes that CR data: the program lines on "
+      "both sides of it are read as one line [lf-before-cr]"}},
+    {"DataAfterCtrlZ",
+     "G0 Z5\r\nG1 X10 Y0\r\n\x1aG1 X20\r\n",
+     {"PART.iso:2: warning: a Ctrl-Z byte ends the readable data here: the 8 bytes after it are "
+      "not read [ctrl-z]"}},
+    {"CtrlZInsideALine",
+     "G0 Z5\r\nG1 X10 Y0\x1a(REST)\r\nG1 X20\r\n",
+     {"PART.iso:2: warning: a Ctrl-Z byte ends the readable data here: the 16 bytes after it are "
+      "not read [ctrl-z]"}},
+    {"CtrlZAtTheEnd",
+     "G0 Z5\r\nG1 X10 Y0\r\n\x1a\x1a\x1a\r\n",
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, CheckerTest, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The sample programs are what a careful author writes: nothing to say,
+// whatever the step.
+TEST(CheckerExamplesTest, FindNothingInTheSamplePrograms) {
+  for (const char* name : {"plate.iso", "pocket.iso", "worked.iso"}) {
+    const std::string source = readFile(std::filesystem::path(ISO2TLV_EXAMPLES) / name);
+    ASSERT_FALSE(source.empty()) << name;
+    for (const float step : {0.5f, 2.0f, 5.0f, 30.0f})
+      EXPECT_EQ(diagnostics(source, settingsWith(step)), std::vector<std::string>{})
+          << name << " with step " << step;
+  }
+}
+
+// A finding that many lines share is shown on the first few of them, then
+// counted once.
+TEST(CheckerFloodTest, ShowsTheFirstLinesOfAFindingAndCountsTheRest) {
+  std::vector<std::string> lines{"G0 Z5"};
+  for (int i = 1; i <= 25; ++i) lines.push_back("x" + std::to_string(i));
+  std::string source;
+  for (const std::string& line : lines) source += line + "\r\n";
+  const TemporaryDirectory temporary;
+  writeFile(temporary.path() / "PART.iso", source);
+  const Findings findings = checkSource((temporary.path() / "PART.iso").string(), settingsWith(2));
+  EXPECT_EQ(findings.count(), 25);
+  const std::vector<Finding> shown = findings.inOrder();
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(Findings::shownPerName + 1));
+  EXPECT_EQ(shown[0].line, 2);
+  EXPECT_EQ(diagnosticLine("PART.iso", shown.back()),
+            "PART.iso:26: warning: 15 more lines with this finding, up to this one "
+            "[lowercase-axis]");
+}
+
+// Inside a conversion pass the checker sees the lines as the pass hands
+// them over, with what the pass wrote for each.
+TEST(CheckerObserverTest, FollowsThePassItIsFed) {
+  Findings findings;
+  Checker checker(settingsWith(2), findings);
+  AxisStates axes;
+  for (std::size_t i = 0; i < axes.size(); ++i) axes[i].letter.assign(1, "XYZ"[i]);
+  const struct {
+    std::string_view line;
+    LineOutput output;
+  } pass[] = {{"(Z MIN: -20.0)", LineOutput::copied},
+              {"G21 G90", LineOutput::nothing},
+              {"G0 Z5", LineOutput::nothing},
+              {"G1 X10 Y10", LineOutput::boreBlock}};
+  std::int64_t number = 0;
+  for (const auto& line : pass) {
+    scanLine(axes, line.line);
+    checker.observe(++number, line.line, axes, line.output);
+  }
+  checker.finish();
+  ASSERT_EQ(findings.count(), 1);
+  EXPECT_EQ(diagnosticLine("PART.iso", findings.inOrder()[0]),
+            "PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G21 G90, "
+            "G0 Z5) are not copied [head-end]");
+}
+
+// Every name a diagnostic carries has its paragraph in the manual page.
+TEST(CheckerManualTest, DescribesEveryFinding) {
+  const std::string page = readFile(std::filesystem::path(ISO2TLV_SOURCE) / "check/findings.man");
+  ASSERT_FALSE(page.empty());
+  std::vector<std::string> all;
+  for (const Case& c : cases) all.insert(all.end(), c.expected.begin(), c.expected.end());
+  Findings entries;
+  checkEntries({"", 0, "abc", "-1", "0", ""}, entries);
+  for (const Finding& finding : entries.inOrder()) all.push_back(diagnosticLine("", finding));
+  // The tag lines of the page's paragraphs, each behind a .TP line.
+  std::string tags;
+  for (std::size_t at = page.find(".TP\n"); at != std::string::npos;
+       at = page.find(".TP\n", at + 1)) {
+    const std::size_t tag = at + 4;
+    tags += page.substr(tag, page.find('\n', tag) - tag) + " ";
+  }
+  for (const std::string& diagnostic : all) {
+    const std::size_t open = diagnostic.rfind('[');
+    const std::string name = diagnostic.substr(open + 1, diagnostic.size() - open - 2);
+    std::string escaped;
+    for (const char byte : name) escaped += byte == '-' ? std::string("\\-") : std::string(1, byte);
+    EXPECT_NE(tags.find(" " + escaped + " "), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace iso2tlv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace iso2tlv {
+
+// How a part program's author reads a line, beside the scanner's reading:
+// comments, G codes, words with their numbers.
+
+// The line with every comment byte made a blank, so that positions stay:
+// from "(" to the next ")" (or the line's end), and from a ";" outside
+// brackets to the line's end.
+void blankComments(std::string_view line, std::string& code);
+
+// "+", ",", "-", ".", "/" and the digits: the bytes the scanner takes into
+// a number text.
+inline bool isNumberByte(char byte) { return byte >= 43 && byte <= 57; }
+inline bool isCapital(char byte) { return byte >= 'A' && byte <= 'Z'; }
+inline bool isLetter(char byte) { return isCapital(byte) || (byte >= 'a' && byte <= 'z'); }
+
+// The numbers of a code's G words, in their order: G1 and G01 give 1,
+// G91.1 gives 91.1 (which is not G91). Words beyond the first 16 are left
+// out; no real line has that many.
+struct GCodes {
+  std::array<double, 16> numbers{};
+  std::size_t count = 0;
+
+  bool has(double number) const;
+};
+void collectGCodes(std::string_view code, GCodes& into);
+
+// Whether the code holds the capital letter as a word followed by a
+// number: "I" in "G2 X5 I-2.5"; the value in `value`.
+bool wordValue(std::string_view code, char letter, double& value);
+
+// Up to `length` bytes of the line from `from`, for a diagnostic; blanks
+// at the end dropped.
+std::string excerpt(std::string_view line, std::size_t from, std::size_t length);
+
+// The letter's word as an author sees it: the run of letters and digits
+// around position `at`, e.g. "MAX" for the X in "(MAX DEPTH)".
+std::string wordAround(std::string_view line, std::size_t at);
+
+}  // namespace iso2tlv

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Runs a program of the Windows build under Wine; CMake's emulator for every
+# test of that build. A Wine process that has to start the Wine server and
+# the prefix's services first takes seconds, one that finds them running a
+# few hundredths: so the first run starts one server for the build's own
+# prefix (made there on the first run ever), and every later run only
+# connects to it. The server stays a minute after its last program ends,
+# so the gaps of a test run never stop it; the run's last test stops it.
+#
+# Usage: wine_run.sh prefix program [argument]...
+set -eu
+export WINEPREFIX="$1"
+shift
+export WINEDEBUG=-all
+# No installer dialogue for the .NET runtime or the HTML engine, and no
+# menu entries on the Linux desktop for the Start menu entries of a test.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+mkdir -p "$WINEPREFIX"
+# Tests start in parallel: one starts the server and boots the prefix while
+# the others wait at the lock. The server gets neither the lock nor the
+# caller's standard files, or it would keep the lock held and the test's
+# output open.
+(
+  flock 9
+  if wineserver -p60 </dev/null >/dev/null 2>&1 9>&-; then
+    wineboot --init </dev/null >/dev/null 2>&1 9>&-
+  fi
+) 9>"$WINEPREFIX/.lock"
+
+# A service the program makes Wine start (the service manager, a device
+# driver) inherits its standard error and outlives it: the test's own
+# error output would stay open, and ctest wait for it, as long as the
+# server runs. So the program's errors go to a file, shown when it ends.
+errors=$(mktemp)
+status=0
+wine "$@" 2>"$errors" || status=$?
+cat "$errors" >&2
+rm -f "$errors"
+exit "$status"

@@ -1,0 +1,176 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "textfile/failure.h"
+#include "textfile/file_system.h"
+
+namespace iso2tlv {
+
+namespace {
+
+int descriptorOf(FileHandle file) { return static_cast<int>(file.value); }
+
+// The one table from the platform's errors to the converter's codes.
+std::int16_t errorFor(int platformError) {
+  switch (platformError) {
+    case ENOENT: return error::fileNotFound;
+    case ENOTDIR: return error::pathNotFound;
+    case EACCES: case EPERM: case EISDIR: return error::accessDenied;
+    case EROFS: return error::writeProtected;
+    case ENOSPC: case EDQUOT: case EFBIG: return error::diskFull;
+    case EMFILE: case ENFILE: return error::tooManyFiles;
+    case ENAMETOOLONG: return error::badFileName;
+    case ENOMEM: return error::outOfMemory;
+    case EXDEV: return error::notSameDevice;
+    case EIO: return error::deviceIoError;
+    default: return error::platformFailure;
+  }
+}
+
+std::string directoryOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+// For a call given a name. Linux reports a missing directory on the way as a
+// missing file; the directory the name stands in tells the two apart.
+[[noreturn]] void raiseErrorFor(int platformError, const std::string& name) {
+  if (platformError == ENOENT) {
+    struct stat directory {};
+    if (::stat(directoryOf(name).c_str(), &directory) != 0 || !S_ISDIR(directory.st_mode))
+      raiseError(error::pathNotFound);
+  }
+  raiseError(errorFor(platformError));
+}
+
+[[noreturn]] void raisePlatformError() { raiseError(errorFor(errno)); }
+
+Transfer transferred(ssize_t count) {
+  if (count >= 0) return {static_cast<std::size_t>(count)};
+  if (errno == EINTR) return {0, true};
+  return {0, false, errorFor(errno)};
+}
+
+bool sameStatus(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX".
+std::string patternBeside(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
+}
+
+// A replaced file keeps its permissions, as emptying it would; a new one
+// gets those of a plain create. Only a regular file is replaced.
+mode_t permissionsFor(const std::string& target) {
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
+    return status.st_mode & 0777;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  OpenFile openForReading(const std::string& name) override {
+    // Opened without waiting, so that a FIFO or a device named by mistake
+    // cannot hang the open (O_NONBLOCK does nothing to a regular file).
+    OpenFile file = opened(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // open() takes a directory for reading; its bytes cannot be read.
+    struct stat status {};
+    if (::fstat(descriptorOf(file.handle()), &status) != 0) raisePlatformError();
+    if (S_ISDIR(status.st_mode)) raiseError(error::accessDenied);
+    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
+    return file;
+  }
+
+  OpenFile createForWriting(const std::string& name) override {
+    return opened(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+  }
+
+  TemporaryFile createBeside(const std::string& target) override {
+    const mode_t permissions = permissionsFor(target);
+    TemporaryFile file = made(patternBeside(target));
+    // Made with mode 0600.
+    if (::fchmod(descriptorOf(file.file().handle()), permissions) != 0) raisePlatformError();
+    return file;
+  }
+
+  TemporaryFile createTemporary() override {
+    const char* directory = std::getenv("TMPDIR");
+    return made(std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+                "/iso2tlv.XXXXXX");
+  }
+
+  OpenFile standardOutput() override {
+    const int descriptor = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) raisePlatformError();
+    return OpenFile(*this, {descriptor});
+  }
+
+  void replace(const std::string& from, const std::string& target) override {
+    if (::rename(from.c_str(), target.c_str()) != 0) raiseErrorFor(errno, target);
+  }
+
+  void remove(const std::string& name) noexcept override { ::unlink(name.c_str()); }
+
+  bool sameFile(const std::string& a, const std::string& b) override {
+    struct stat statusA {}, statusB {};
+    return ::stat(a.c_str(), &statusA) == 0 && ::stat(b.c_str(), &statusB) == 0 &&
+           sameStatus(statusA, statusB);
+  }
+
+  bool isStandardOutput(const std::string& name) override {
+    struct stat file {}, output {};
+    return ::stat(name.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           sameStatus(file, output);
+  }
+
+  Transfer read(FileHandle file, std::uint64_t offset, char* into, std::size_t size) override {
+    return transferred(::pread(descriptorOf(file), into, size, static_cast<off_t>(offset)));
+  }
+
+  Transfer write(FileHandle file, const char* data, std::size_t size) override {
+    return transferred(::write(descriptorOf(file), data, size));
+  }
+
+  void sync(FileHandle file) override {
+    if (::fsync(descriptorOf(file)) != 0) raisePlatformError();
+  }
+
+  void close(FileHandle file) noexcept override { ::close(descriptorOf(file)); }
+
+ private:
+  OpenFile opened(const std::string& name, int flags) {
+    const int descriptor = ::open(name.c_str(), flags, 0666);
+    if (descriptor < 0) raiseErrorFor(errno, name);
+    return OpenFile(*this, {descriptor});
+  }
+
+  TemporaryFile made(std::string pattern) {
+    const int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0) raiseErrorFor(errno, pattern);
+    return TemporaryFile(*this, OpenFile(*this, {descriptor}), std::move(pattern));
+  }
+};
+
+}  // namespace
+
+FileSystem& platformFileSystem() {
+  static PosixFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace iso2tlv
