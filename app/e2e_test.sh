@@ -42,10 +42,11 @@ else
   run_alone=$run_program
 fi
 
-# Starts the program in its own 80x25 session in work/session, from a shell
-# that records the terminal's modes before and after and the exit code.
+# Starts the program in its own session (80x25 unless told) in
+# work/session, from a shell that records the terminal's modes before and
+# after and the exit code.
 start() {
-  local session=$1
+  local session=$1 width=${2:-80} height=${3:-25}
   mkdir -p "$work/$session"
   cat >"$work/$session/run.sh" <<EOF
 cd '$work/$session'
@@ -55,7 +56,7 @@ echo \$? > rc.tmp && mv rc.tmp rc
 stty -g > stty.after.tmp && mv stty.after.tmp stty.after
 exec sleep 600
 EOF
-  t new-session -d -s "$session" -x 80 -y 25 "env LANG=C.UTF-8 bash '$work/$session/run.sh'"
+  t new-session -d -s "$session" -x "$width" -y "$height" "env LANG=C.UTF-8 bash '$work/$session/run.sh'"
 }
 
 # Capture-pane drops the blanks at the end of a line.
@@ -155,12 +156,47 @@ break_during_conversion() {
   echo "ok: Ctrl-C during a conversion leaves whole bore blocks"
 }
 
+# The line editor's keys as the console reports them: Backspace, Left and
+# Esc edit; Tab, Delete and Cyrillic letters are ignored (с is U+0441, which
+# a byte cut from it would type as A). On Linux console/tty_test.sh types
+# them, and resizes the terminal too: Wine's console keeps the size it
+# started with.
+editing_keys() {
+  local session=keys
+  start "$session"
+  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  t send-keys -t "$session" abc BSpace Left Tab Delete Жс
+  wait_for "$session" "the entry edited" cursor_is "$session" "49,9,1"
+  expect_line "$session" 10 "$first_prompt a"
+  t send-keys -t "$session" Escape
+  wait_for "$session" "the entry erased" cursor_is "$session" "48,9,1"
+  expect_line "$session" 10 "$first_prompt"
+  t send-keys -t "$session" C-c
+  expect_given_back "$session"
+  echo "ok: the editing keys edit, the others are ignored"
+}
+
+# A window smaller than the screen shows why, wrapped at its edge, and the
+# break still ends the run cleanly.
+too_small() {
+  local session=small
+  start "$session" 60 20
+  wait_for "$session" "the size message" line_is "$session" 1 \
+    "iso2tlv needs a terminal of at least 80x25; this one is 60x2"
+  expect_line "$session" 2 "0"
+  t send-keys -t "$session" C-c
+  expect_given_back "$session"
+  echo "ok: a window too small is told so"
+}
+
 convert
 missing_then_break
 no_terminal
 if [[ -n $wine_run ]]; then
   break_during_conversion
-  echo "4 passed, 0 failed"
+  editing_keys
+  too_small
+  echo "6 passed, 0 failed"
 else
   echo "3 passed, 0 failed"
 fi
