@@ -80,7 +80,8 @@ std::string reasonFor(std::int16_t code) {
     case error::fileNotFound: return "no such file";
     case error::pathNotFound: return "no such directory";
     case error::accessDenied: return "permission denied or is a directory";
-    case error::diskFull: return "disk full or file too large";
+    case error::diskFull: return "disk full";
+    case error::fileTooLarge: return "file too large";
     case error::readPastEnd: return "read error: the file ended early";
     case error::platformFailure: return "read or write error";
     case error::deviceIoError: return "input/output error";
@@ -238,7 +239,8 @@ constexpr Stage stages[] = {
 Blamed blamedFor(const Stage& stage, std::int16_t code) {
   // Of the source's stages only the pass writes, and what it writes is the
   // bore program.
-  if (code == error::diskFull && stage.blamed == Blamed::source) return Blamed::boreProgram;
+  if ((code == error::diskFull || code == error::fileTooLarge) && stage.blamed == Blamed::source)
+    return Blamed::boreProgram;
   return stage.blamed;
 }
 

@@ -344,7 +344,7 @@ TEST_F(BatchTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   }();
 
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "iso2tlv: " + path("PART.tlv") + ": disk full or file too large\n");
+  EXPECT_EQ(result.err, "iso2tlv: " + path("PART.tlv") + ": file too large\n");
   EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"}));
 }
@@ -405,7 +405,7 @@ TEST_F(BatchTest, APreviewThatCannotBeWrittenLeavesBothAsTheyWere) {
     return run({"-s2", "--preview", path("PART.svg"), path("PART.iso")});
   }();
   EXPECT_EQ(full.exitCode, 1);
-  EXPECT_EQ(full.err, "iso2tlv: " + path("PART.svg") + ": disk full or file too large\n");
+  EXPECT_EQ(full.err, "iso2tlv: " + path("PART.svg") + ": file too large\n");
   EXPECT_EQ(readFile(path("PART.svg")), "old picture");
   EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv", "SRC.iso"}));
@@ -486,10 +486,13 @@ TEST_F(BatchTest, ReportsAUsageErrorWithAHint) {
 // The program as a user starts it, in the directory of its files.
 class ProgramTest : public BatchTest {
  protected:
-  Outcome start(const std::string& arguments) {
-    const std::string command = "cd '" + work().string() + "' && '" ISO2TLV_PROGRAM "' " +
-                                arguments + " >'" + (root_ / "stdout").string() + "' 2>'" +
-                                (root_ / "stderr").string() + "' </dev/null";
+  // The shell's redirections follow the usual ones, so that they can close
+  // what those open; before is run first, in the same shell.
+  Outcome start(const std::string& arguments, const std::string& redirections = "",
+                const std::string& before = "") {
+    const std::string command = "cd '" + work().string() + "' && " + before + " '" ISO2TLV_PROGRAM
+                                "' " + arguments + " >'" + (root_ / "stdout").string() + "' 2>'" +
+                                (root_ / "stderr").string() + "' </dev/null " + redirections;
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(root_ / "stdout"),
             readFile(root_ / "stderr")};
@@ -517,6 +520,53 @@ TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
     EXPECT_EQ(result.err, c.err) << c.arguments;
   }
   EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
+}
+
+// Started with standard descriptors closed, as some supervisors start
+// programs: the files opened must not take their numbers, or what is
+// printed would go into them.
+TEST_F(ProgramTest, ClosedStandardDescriptorsTakeNothingPrinted) {
+  writeFile(path("PART.iso"), workedExample);
+  ASSERT_EQ(start("-q -s2 --preview REFERENCE.svg -o REFERENCE.tlv PART.iso").exitCode, 0);
+  const std::string picture = readFile(path("REFERENCE.svg"));
+  const struct {
+    std::string arguments;
+    std::string redirections;
+    int exitCode;
+  } cases[] = {
+      {"-s2 PART.iso", "<&- >&-", 0},
+      {"-s2 PART.iso", "<&- >&- 2>&-", 0},
+      {"-s2 PART.iso NONE.iso", "<&- 2>&-", 1},
+      {"-s2 --preview PART.svg PART.iso", ">&-", 0},
+      {"-s2 -o - --preview PART.svg PART.iso", "<&- >&-", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.arguments + " " + c.redirections;
+    fs::remove(path("PART.tlv"));
+    fs::remove(path("PART.svg"));
+    const Outcome result = start(c.arguments, c.redirections);
+    EXPECT_EQ(result.exitCode, c.exitCode) << shown;
+    if (c.arguments.find("-o -") == std::string::npos) {
+      EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore) << shown;
+    }
+    if (c.arguments.find("--preview") != std::string::npos) {
+      EXPECT_TRUE(readFile(path("PART.svg")) == picture) << shown;
+    }
+  }
+}
+
+// A file-size limit below the bore program's size fails the write as a full
+// disk would, instead of ending the program.
+TEST_F(ProgramTest, AFileSizeLimitIsReportedAndLeavesTheOldTarget) {
+  std::string source = "G90\r\n";
+  for (int line = 0; line < 2000; ++line) source += "G01 X" + std::to_string(line) + " Y1\r\n";
+  writeFile(path("PART.iso"), source);
+  writeFile(path("PART.tlv"), "old bore program\r\n");
+  const Outcome result = start("-s2 PART.iso", "", "ulimit -f 8 &&");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "iso2tlv: PART.tlv: file too large\n");
+  EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
+  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"}));
 }
 
 TEST_F(ProgramTest, RefusesToAppendTheBoreProgramToItsOwnSource) {

@@ -33,6 +33,9 @@ inline constexpr std::int16_t accessDenied = 75;
 inline constexpr std::int16_t pathNotFound = 76;
 // The converter's own: the output name names the source file itself.
 inline constexpr std::int16_t sameFile = 100;
+// The converter's own: a write beyond the file-size limit, a full disk to the
+// dialogue, told apart in batch mode's words.
+inline constexpr std::int16_t fileTooLarge = 101;
 }  // namespace error
 
 // The one way a failure travels: thrown by raiseError, caught only where the

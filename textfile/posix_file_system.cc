@@ -22,7 +22,8 @@ std::int16_t errorFor(int platformError) {
     case ENOTDIR: return error::pathNotFound;
     case EACCES: case EPERM: case EISDIR: return error::accessDenied;
     case EROFS: return error::writeProtected;
-    case ENOSPC: case EDQUOT: case EFBIG: return error::diskFull;
+    case ENOSPC: case EDQUOT: return error::diskFull;
+    case EFBIG: return error::fileTooLarge;
     case EMFILE: case ENFILE: return error::tooManyFiles;
     case ENAMETOOLONG: return error::badFileName;
     case ENOMEM: return error::outOfMemory;

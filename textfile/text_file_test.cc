@@ -579,7 +579,7 @@ TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
         raised = raisedCode([&] { c.write(table); });
         raisedAtClose = raisedCode([&] { table.closeAllFiles(); });
       }
-      EXPECT_EQ(raised, error::diskFull) << what;
+      EXPECT_EQ(raised, sizeLimit ? error::fileTooLarge : error::diskFull) << what;
       EXPECT_EQ(raisedAtClose, 0) << what;
       EXPECT_EQ(fileBytes("b.tlv"), c.written.substr(0, c.room)) << what;
     }
