@@ -331,6 +331,31 @@ TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
   }
 }
 
+// A name of up to 255 bytes is taken, though the temporary name made from it
+// would be too long.
+TEST_F(BatchTest, WritesATargetWithTheLongestNameAFileMayHave) {
+  writeFile(path("PART.iso"), workedExample);
+  for (const std::size_t length : {247, 248, 255}) {
+    const std::string target = std::string(length - 4, 't') + ".tlv";
+    const std::string source = std::string(length - 4, 't') + ".iso";
+    writeFile(path(source), workedExample);
+    writeFile(path(target), "old bore program\r\n");
+    ASSERT_EQ(chmod(path(target).c_str(), 0640), 0);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-qs2", path(source)}, {"-qs2", "-o", path(target), path("PART.iso")}}) {
+      const Outcome result = run(arguments);
+      EXPECT_EQ(result.exitCode, 0) << length;
+      EXPECT_EQ(result.err, "") << length;
+      EXPECT_EQ(readFile(path(target)), workedExampleBore) << length;
+      EXPECT_EQ(fs::status(path(target)).permissions(), fs::perms(0640)) << length;
+      EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", source, target})) << length;
+      writeFile(path(target), "old bore program\r\n");
+    }
+    fs::remove(path(source));
+    fs::remove(path(target));
+  }
+}
+
 // A file size limit makes the writes fail part way, as a full disk would.
 TEST_F(BatchTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
   std::string source = "G90\r\n";

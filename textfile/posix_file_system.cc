@@ -63,11 +63,13 @@ bool sameStatus(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX".
-std::string patternBeside(const std::string& target) {
+// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX", or "dir/.iso2tlv.XXXXXX" for
+// a name too long to take the eight bytes more.
+std::string patternBeside(const std::string& target, bool nameFits) {
   const std::size_t slash = target.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
+  return target.substr(0, nameStart) + "." +
+         (nameFits ? target.substr(nameStart) : std::string("iso2tlv")) + ".XXXXXX";
 }
 
 // A replaced file keeps its permissions, as emptying it would; a new one
@@ -103,7 +105,7 @@ class PosixFileSystem : public FileSystem {
 
   TemporaryFile createBeside(const std::string& target) override {
     const mode_t permissions = permissionsFor(target);
-    TemporaryFile file = made(patternBeside(target));
+    TemporaryFile file = made(patternBeside(target, true), patternBeside(target, false));
     // Made with mode 0600.
     if (::fchmod(descriptorOf(file.file().handle()), permissions) != 0) raisePlatformError();
     return file;
@@ -160,8 +162,13 @@ class PosixFileSystem : public FileSystem {
     return OpenFile(*this, {descriptor});
   }
 
-  TemporaryFile made(std::string pattern) {
-    const int descriptor = ::mkstemp(pattern.data());
+  // Under the pattern, or under the shorter one when the name is too long.
+  TemporaryFile made(std::string pattern, std::string shorter = {}) {
+    int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0 && errno == ENAMETOOLONG && !shorter.empty()) {
+      pattern = std::move(shorter);
+      descriptor = ::mkstemp(pattern.data());
+    }
     if (descriptor < 0) raiseErrorFor(errno, pattern);
     return TemporaryFile(*this, OpenFile(*this, {descriptor}), std::move(pattern));
   }
