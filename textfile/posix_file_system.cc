@@ -100,7 +100,21 @@ class PosixFileSystem : public FileSystem {
   }
 
   OpenFile createForWriting(const std::string& name) override {
-    return opened(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    // Without waiting, so that a FIFO cannot hang the open until a reader
+    // comes, and as no controlling terminal.
+    const int descriptor =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    // ENXIO: a FIFO without a reader, or a device without its unit.
+    if (descriptor < 0 && errno == ENXIO) raiseError(error::badFileMode);
+    if (descriptor < 0) raiseErrorFor(errno, name);
+    OpenFile file(*this, {descriptor});
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) raisePlatformError();
+    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
+    // A file system may take it for writes too.
+    if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+      raisePlatformError();
+    return file;
   }
 
   TemporaryFile createBeside(const std::string& target) override {
