@@ -522,6 +522,44 @@ class ProgramTest : public BatchTest {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(root_ / "stdout"),
             readFile(root_ / "stderr")};
   }
+
+  // A source long enough that the conversion is still under way when the
+  // test has seen its temporary file.
+  void writeLongSource() {
+    std::ofstream source(path("PART.iso"), std::ios::binary);
+    source << "Z-1\r\n";
+    for (int x = 0; x < 3'000'000; ++x) source << 'X' << x * 2 << "\r\n";
+  }
+
+  // Starts the program without waiting for it, standard error caught.
+  pid_t spawn(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {ISO2TLV_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (root_ / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+  }
+
+  bool temporaryExists() const {
+    for (const auto& entry : fs::directory_iterator(work()))
+      if (entry.path().filename().string().starts_with(".PART.tlv.")) return true;
+    return false;
+  }
+
+  // False when the conversion never got under way.
+  bool waitForTheTemporaryFile() const {
+    for (int wait = 0; wait < 5000 && !temporaryExists(); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return temporaryExists();
+  }
 };
 
 TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
@@ -605,31 +643,12 @@ TEST_F(ProgramTest, RefusesToAppendTheBoreProgramToItsOwnSource) {
   EXPECT_EQ(readFile(path("PART.iso")), workedExample);
 }
 
-// A source long enough that the conversion is still under way when the
-// test has seen its temporary file.
 TEST_F(ProgramTest, AStopSignalRemovesTheUnfinishedBoreProgram) {
   writeFile(path("PART.tlv"), "old bore program\r\n");
-  {
-    std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
-    for (int x = 0; x < 3'000'000; ++x) source << 'X' << x * 2 << "\r\n";
-  }
-  const std::string program = ISO2TLV_PROGRAM;
-  std::vector<std::string> arguments = {program, "-q", "-s", "1", path("PART.iso")};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-
-  const auto temporaryExists = [&] {
-    for (const auto& entry : fs::directory_iterator(work()))
-      if (entry.path().filename().string().starts_with(".PART.tlv.")) return true;
-    return false;
-  };
-  for (int wait = 0; wait < 5000 && !temporaryExists(); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(temporaryExists()) << "the conversion never got under way";
+  writeLongSource();
+  const pid_t child = spawn({"-q", "-s", "1", path("PART.iso")});
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(waitForTheTemporaryFile()) << "the conversion never got under way";
   kill(child, SIGINT);
 
   int status = 0;
@@ -637,6 +656,45 @@ TEST_F(ProgramTest, AStopSignalRemovesTheUnfinishedBoreProgram) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_FALSE(temporaryExists());
   EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
+}
+
+// A source written to by another process while it is converted, grown or
+// cut short: the program is caught in the pass (frozen), the source
+// changed, and the program let go.
+TEST_F(ProgramTest, ASourceChangedWhileItIsConvertedFailsAndReplacesNothing) {
+  const struct {
+    const char* name;
+    void (*change)(const std::string& source);
+  } cases[] = {
+      {"grown",
+       [](const std::string& source) {
+         std::ofstream(source, std::ios::binary | std::ios::app) << "X1\r\n";
+       }},
+      {"cut short in mid-line",
+       [](const std::string& source) { fs::resize_file(source, fs::file_size(source) / 2 + 1); }},
+  };
+  for (const auto& c : cases) {
+    writeFile(path("PART.tlv"), "old bore program\r\n");
+    writeLongSource();
+    const pid_t child = spawn({"-q", "-s", "1", path("PART.iso")});
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(waitForTheTemporaryFile()) << c.name << ": the conversion never got under way";
+    int status = 0;
+    ASSERT_EQ(kill(child, SIGSTOP), 0);
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    const bool caught = temporaryExists();
+    if (caught) c.change(path("PART.iso"));
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(caught) << c.name << ": the conversion was over before it was caught";
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << ": " << status;
+    EXPECT_EQ(readFile(root_ / "stderr"),
+              "iso2tlv: " + path("PART.iso") + ": changed while it was converted\n")
+        << c.name;
+    EXPECT_TRUE(readFile(path("PART.tlv")) == "old bore program\r\n") << c.name;
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"})) << c.name;
+  }
 }
 
 // A reader that stops early ends the copy to standard output: no message,

@@ -36,6 +36,8 @@ inline constexpr std::int16_t sameFile = 100;
 // The converter's own: a write beyond the file-size limit, a full disk to the
 // dialogue, told apart in batch mode's words.
 inline constexpr std::int16_t fileTooLarge = 101;
+// The converter's own: batch mode's source was written to while it was read.
+inline constexpr std::int16_t sourceChanged = 102;
 }  // namespace error
 
 // The one way a failure travels: thrown by raiseError, caught only where the

@@ -23,6 +23,14 @@ struct Transfer {
   std::int16_t error = 0;
 };
 
+// What shows that a file was written to: its size and the time of its last
+// change, in the platform's own units.
+struct FileStatus {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStatus&) const = default;
+};
+
 class OpenFile;
 class TemporaryFile;
 
@@ -68,6 +76,7 @@ class FileSystem {
   // offset, without a file position; write puts them at the position.
   virtual Transfer read(FileHandle file, std::uint64_t offset, char* into, std::size_t size) = 0;
   virtual Transfer write(FileHandle file, const char* data, std::size_t size) = 0;
+  virtual FileStatus status(FileHandle file) = 0;
   // Makes the bytes written through any handle of the file durable.
   virtual void sync(FileHandle file) = 0;
   // A failed close is not reported: the file counts as closed all the same.

@@ -163,6 +163,13 @@ class PosixFileSystem : public FileSystem {
     return transferred(::write(descriptorOf(file), data, size));
   }
 
+  FileStatus status(FileHandle file) override {
+    struct stat status {};
+    if (::fstat(descriptorOf(file), &status) != 0) raisePlatformError();
+    return {static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+  }
+
   void sync(FileHandle file) override {
     if (::fsync(descriptorOf(file)) != 0) raisePlatformError();
   }
