@@ -17,7 +17,7 @@ struct FileHandle {
 struct Transfer {
   std::size_t bytes = 0;
   // A signal broke the call off before a byte moved: no failure, the
-  // caller asks again.
+  // caller asks again unless it was a stop.
   bool interrupted = false;
   // The converter's error code for the platform's failure; 0 when none.
   std::int16_t error = 0;
@@ -97,11 +97,14 @@ class OpenFile {
 
   // Fills up to size bytes from offset, going on after short reads and
   // break-offs, so that fewer bytes than asked always mean the end of the
-  // file. Raises the read's error.
+  // file. Raises the read's error, or error::stopped for a read that a stop
+  // request broke off: a read that waits (a file server that stopped
+  // answering) must not keep the stop from ending the run.
   std::size_t readFully(std::uint64_t offset, char* into, std::size_t size);
   // Hands all bytes over, going on after short writes and break-offs; 0 or
-  // the error code (61 when the file system takes none), so that a short
-  // file never passes silently and a caller that must not fail can drop it.
+  // the error code (61 when the file system takes none, error::stopped for a
+  // write a stop request broke off), so that a short file never passes
+  // silently and a caller that must not fail can drop it.
   std::int16_t writeAll(std::string_view bytes);
   void sync() { fileSystem_->sync(handle_); }
   FileHandle handle() const { return handle_; }
