@@ -716,6 +716,102 @@ TEST_F(ProgramTest, AReaderLeavingStandardOutputEarlyLeavesNothingBehind) {
   EXPECT_TRUE(fs::is_empty(temporaryDirectory));
 }
 
+// The program's files on a file system that stops answering: a mount of
+// testing/stalling_file_system over the work directory, whose reads or
+// writes from a point on wait until a signal breaks them off.
+class StalledFileSystemTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (std::string_view(ISO2TLV_STALLING_FILE_SYSTEM).empty())
+      GTEST_SKIP() << "built without libfuse3";
+    fs::create_directory(mountPoint_);
+  }
+
+  void TearDown() override {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+    ProgramTest::TearDown();
+  }
+
+  // False where no file system can be mounted here.
+  bool mount(const std::string& stalledCalls) {
+    const std::vector<std::string> arguments = {
+        ISO2TLV_STALLING_FILE_SYSTEM, work().string(), mountPoint_.string(), stalledCalls, "1",
+        "65536"};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, report_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = posix_spawn(&server_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    for (int wait = 0; wait < 5000; ++wait) {
+      if (readFile(report_).starts_with("mounted\n")) return true;
+      int status = 0;
+      if (waitpid(server_, &status, WNOHANG) == server_) {
+        server_ = 0;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  bool stalled() const { return readFile(report_).find("stalled at") != std::string::npos; }
+
+  const fs::path mountPoint_ = root_ / "mnt";
+  const fs::path report_ = root_ / "file-system-report";
+  pid_t server_ = 0;
+};
+
+// A stop while the source's read or the bore program's write waits ends the
+// run as a stop between two lines does: the temporary file goes, the old
+// target stays.
+TEST_F(StalledFileSystemTest, AStopEndsACallThatWaits) {
+  writeFile(path("PART.tlv"), "old bore program\r\n");
+  {
+    std::ofstream source(path("PART.iso"), std::ios::binary);
+    source << "Z-1\r\n";
+    for (int x = 0; x < 100'000; ++x) source << 'X' << x * 2 << "\r\n";
+  }
+  const std::string source = (mountPoint_ / "PART.iso").string();
+  for (const std::string calls : {"read", "write"}) {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+      server_ = 0;
+    }
+    if (!mount(calls)) GTEST_SKIP() << "no file system can be mounted here";
+    const pid_t child = spawn({"-q", "-s", "1", source});
+    ASSERT_GT(child, 0);
+    for (int wait = 0; wait < 5000 && !stalled(); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(stalled()) << calls << ": no call waited";
+    kill(child, SIGINT);
+
+    int status = 0;
+    bool ended = false;
+    for (int wait = 0; wait < 10'000 && !ended; ++wait) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << calls << ": the stop did not end the run";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << calls << ": " << status;
+    EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n") << calls;
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"})) << calls;
+  }
+}
+
 TEST_F(ProgramTest, HelpNamesEveryOption) {
   const Outcome result = start("--help");
   EXPECT_EQ(result.exitCode, 0);
