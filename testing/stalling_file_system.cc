@@ -1,15 +1,15 @@
 // For tests: a file system that stops answering, as a file server does
 // whose network went away. It shows the regular files of one directory
-// under a mount point; from the given read or write on, every read (or
-// write) at or beyond an offset waits until the caller is interrupted by a
-// signal, and then fails with EINTR, as a file system does that lets a
-// signal break a call off.
+// under a mount point. The NTH read (or write) that takes the byte at
+// OFFSET of a file, and every read (or write) after it, waits until its
+// caller is interrupted by a signal, and then fails with EINTR, as a file
+// system does that lets a signal break a call off.
 //
 // Usage: stalling_file_system DIRECTORY MOUNTPOINT read|write NTH OFFSET
 //
 // Prints "mounted" once the mount point serves, "stalled at N" for the
-// first call that waits (N its offset) and "interrupted" for each call
-// broken off; ends unmounting on SIGTERM, SIGINT or SIGHUP. Exits with 77
+// first call that waits (N the offset it starts at) and "interrupted" for
+// each call broken off; ends unmounting on SIGTERM, SIGINT or SIGHUP. Exits with 77
 // where no file system can be mounted (no /dev/fuse, no right to mount).
 #define FUSE_USE_VERSION 34
 
@@ -31,10 +31,10 @@ constexpr fuse_ino_t rootInode = 1;
 
 struct Stall {
   bool reads = true;  // else writes
-  int nth = 1;        // the first call at or beyond offset that waits
+  int nth = 1;
   off_t offset = 0;
-  int seen = 0;  // calls at or beyond offset so far
-  bool reported = false;
+  int seen = 0;          // the calls so far that took the byte at offset
+  bool waiting = false;  // from the nth on
 };
 
 std::string directory;
@@ -85,12 +85,15 @@ void onInterrupt(fuse_req_t request, void*) {
 }
 
 // Whether this call waits: it is then left unanswered until interrupted.
-bool stalls(fuse_req_t request, bool isRead, off_t offset) {
-  if (isRead != stall.reads || offset < stall.offset || ++stall.seen < stall.nth) return false;
-  if (!stall.reported) {
+bool stalls(fuse_req_t request, bool isRead, off_t offset, std::size_t size) {
+  if (isRead != stall.reads) return false;
+  if (!stall.waiting) {
+    const bool takesTheByte =
+        offset <= stall.offset && stall.offset < offset + static_cast<off_t>(size);
+    if (!takesTheByte || ++stall.seen < stall.nth) return false;
+    stall.waiting = true;
     std::printf("stalled at %lld\n", static_cast<long long>(offset));
     std::fflush(stdout);
-    stall.reported = true;
   }
   fuse_req_interrupt_func(request, onInterrupt, nullptr);
   return true;
@@ -142,7 +145,7 @@ void create(fuse_req_t request, fuse_ino_t parent, const char* name, mode_t mode
 }
 
 void read(fuse_req_t request, fuse_ino_t, std::size_t size, off_t offset, fuse_file_info* file) {
-  if (stalls(request, true, offset)) return;
+  if (stalls(request, true, offset, size)) return;
   std::vector<char> buffer(size);
   const ssize_t got = ::pread(static_cast<int>(file->fh), buffer.data(), size, offset);
   if (got < 0) return static_cast<void>(fuse_reply_err(request, errno));
@@ -151,7 +154,7 @@ void read(fuse_req_t request, fuse_ino_t, std::size_t size, off_t offset, fuse_f
 
 void write(fuse_req_t request, fuse_ino_t, const char* bytes, std::size_t size, off_t offset,
            fuse_file_info* file) {
-  if (stalls(request, false, offset)) return;
+  if (stalls(request, false, offset, size)) return;
   const ssize_t written = ::pwrite(static_cast<int>(file->fh), bytes, size, offset);
   if (written < 0) return static_cast<void>(fuse_reply_err(request, errno));
   fuse_reply_write(request, static_cast<std::size_t>(written));
