@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The dialogue on a real 80x25 terminal under tmux where its files meet
 # the environment's faults: a file-size limit below the bore program's size
-# (reported, and the dialogue starts again), and a file system that stops
+# (reported, and the dialogue starts again), standard error closed at the
+# start (opened on /dev/null), and a file system that stops
 # answering while the source is read or the bore program written (Ctrl-C
 # ends the run at once). Each run ends with exit code 0 and the terminal's
 # modes as before; the bore program holds what the fault left: every byte
@@ -73,6 +74,26 @@ file_size_limit() {
   echo "ok: a file-size limit is reported as a full disk"
 }
 
+# Started with standard error closed, the dialogue has it on /dev/null, so
+# that no file it opens takes its number.
+closed_error_output() {
+  local session=closed pane program_pid
+  mkdir -p "$work/$session"
+  cp "$work/LONG.ISO" "$work/$session/"
+  start "$session" "exec 2>&-"
+  pane=$(t display-message -p -t "$session" '#{pane_pid}')
+  program_pid=$(pgrep -P "$pane")
+  [[ "$(readlink "/proc/$program_pid/fd/2")" == /dev/null ]] ||
+    fail "$session" "standard error leads to $(readlink "/proc/$program_pid/fd/2"), not /dev/null"
+  type_entries "$session"
+  wait_for "$session" "the final report" line_is "$session" 12 \
+    "                      Файл транслирован в -> LONG.tlv !!!"
+  expect_clean_end "$session"
+  cmp -s "$work/$session/LONG.tlv" "$work/reference.tlv" ||
+    fail "$session" "the bore program differs from batch mode's"
+  echo "ok: a closed standard error is opened on /dev/null"
+}
+
 server=
 stop_server() {
   if [[ -n $server ]]; then
@@ -142,11 +163,12 @@ stalled_write() {
 }
 
 file_size_limit
+closed_error_output
 if [[ -z $stalling_file_system ]]; then
-  echo "1 passed, 0 failed (the stalls need libfuse3)"
+  echo "2 passed, 0 failed (the stalls need libfuse3)"
 elif ! stalled_read; then
-  echo "1 passed, 0 failed (no file system can be mounted here)"
+  echo "2 passed, 0 failed (no file system can be mounted here)"
 else
   stalled_write
-  echo "3 passed, 0 failed"
+  echo "4 passed, 0 failed"
 fi
