@@ -125,19 +125,26 @@ mount_stalling() {
 
 stalled() { grep -q '^stalled at' "$work/$1/report"; }
 
+# Converts the source on the mount with the calls given stalled, and types
+# Ctrl-C once one waits: the program must end as at any stop.
+stop_while_waiting() {
+  local session=$1 calls=$2 nth=$3
+  mount_stalling "$session" "$calls" "$nth" || return 1
+  start "$session" "" "$work/$session/mnt"
+  type_entries "$session"
+  wait_for "$session" "the $calls to wait" stalled "$session"
+  t send-keys -t "$session" C-c
+  expect_clean_end "$session"
+  stop_server
+}
+
 # Stalled in the conversion pass, the second read of the source's second
 # block (the first is the line counting pass's): the bore program holds the
 # output of every line that lies whole in the first block, its line end
 # included, and not the one behind it.
 stalled_read() {
   local session=read lines
-  mount_stalling "$session" read 2 || return 1
-  start "$session" "" "$work/$session/mnt"
-  type_entries "$session"
-  wait_for "$session" "the read to wait" stalled "$session"
-  t send-keys -t "$session" C-c
-  expect_clean_end "$session"
-  stop_server
+  stop_while_waiting "$session" read 2 || return 1
   lines=$(head -c 65535 "$work/LONG.ISO" | tr -cd '\n' | wc -c)
   head -n "$lines" "$work/LONG.ISO" >"$work/$session/FIRST.ISO"
   "$program" -q -s 1 -o "$work/$session/first.tlv" "$work/$session/FIRST.ISO"
@@ -150,13 +157,7 @@ stalled_read() {
 # waits.
 stalled_write() {
   local session=write taken
-  mount_stalling "$session" write 1 || return 1
-  start "$session" "" "$work/$session/mnt"
-  type_entries "$session"
-  wait_for "$session" "the write to wait" stalled "$session"
-  t send-keys -t "$session" C-c
-  expect_clean_end "$session"
-  stop_server
+  stop_while_waiting "$session" write 1
   taken=$(sed -n 's/^stalled at //p' "$work/$session/report")
   expect_prefix "$session" "$work/$session/files/LONG.tlv" "$taken"
   echo "ok: Ctrl-C ends a write that waits"
