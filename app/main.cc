@@ -13,8 +13,9 @@ using namespace iso2tlv;
 
 int main(int argc, char** argv) {
   if (!prepareProcess()) {
-    std::fputs("iso2tlv: a closed standard input, output or error cannot be opened on the null device\n",
-               stderr);
+    std::fputs(
+        "iso2tlv: a closed standard input, output or error cannot be opened on the null device\n",
+        stderr);
     return 1;
   }
   if (argc > 1) return runBatch(argc, argv);

@@ -76,6 +76,8 @@ class FileSystem {
   // offset, without a file position; write puts them at the position.
   virtual Transfer read(FileHandle file, std::uint64_t offset, char* into, std::size_t size) = 0;
   virtual Transfer write(FileHandle file, const char* data, std::size_t size) = 0;
+  // The file's size and time of change, to tell whether it was written to
+  // meanwhile.
   virtual FileStatus status(FileHandle file) = 0;
   // Makes the bytes written through any handle of the file durable.
   virtual void sync(FileHandle file) = 0;

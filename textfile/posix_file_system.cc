@@ -102,8 +102,8 @@ class PosixFileSystem : public FileSystem {
   OpenFile createForWriting(const std::string& name) override {
     // Without waiting, so that a FIFO cannot hang the open until a reader
     // comes, and as no controlling terminal.
-    const int descriptor =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    const int descriptor = ::open(
+        name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     // ENXIO: a FIFO without a reader, or a device without its unit.
     if (descriptor < 0 && errno == ENXIO) raiseError(error::badFileMode);
     if (descriptor < 0) raiseErrorFor(errno, name);
@@ -111,7 +111,8 @@ class PosixFileSystem : public FileSystem {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) raisePlatformError();
     if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
-    // A file system may take it for writes too.
+    // Writes wait as usual: some file systems heed the flag for regular
+    // files too.
     if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
       raisePlatformError();
     return file;
@@ -166,8 +167,9 @@ class PosixFileSystem : public FileSystem {
   FileStatus status(FileHandle file) override {
     struct stat status {};
     if (::fstat(descriptorOf(file), &status) != 0) raisePlatformError();
-    return {static_cast<std::uint64_t>(status.st_size),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+    const std::int64_t nanoseconds =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return {static_cast<std::uint64_t>(status.st_size), nanoseconds};
   }
 
   void sync(FileHandle file) override {
