@@ -51,6 +51,10 @@ class TtyTerminal : public Terminal {
   // draws the whole screen, or the "too small" message.
   void takeNewSize();
   void send(std::string_view frame);
+  // True while the terminal is in the program's modes and the program in
+  // its foreground: only then is anything sent or set at the end.
+  bool holdsTerminal() const;
+  void closeDescriptors();
   // The terminal is gone (a hangup, or output refused): end the run as a
   // break does.
   void lost();
@@ -61,6 +65,10 @@ class TtyTerminal : public Terminal {
   termios raw_{};    // the program's own, taken again after a stop
   struct sigaction savedActions_[2] = {};  // SIGWINCH and SIGTSTP as found
   int wakePipe_[2] = {-1, -1};
+  int outputFd_ = -1;
+  // A stop broke off a wait for the terminal (its reader is frozen):
+  // nothing more is sent, and the end does not wait for it.
+  bool outputStalled_ = false;
   ScreenComposer composer_;
 
   KeyDecoder decoder_;
