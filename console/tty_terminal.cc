@@ -227,16 +227,19 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   installSignalHandlers();
   // Keys typed while the program starts stay for the first entry. Started
   // in the background (iso2tlv &), the program is stopped here until it is
-  // brought to the foreground; ended meanwhile (kill %1), it goes on to
-  // its end at once, leaving the terminal alone.
-  if (setModes(TCSADRAIN, raw_) == 0) {
-    signalLink.held.store(true);
-  } else if (!stopRequested()) {
+  // brought to the foreground.
+  if (setModes(TCSADRAIN, raw_) != 0) {
+    const bool stopped = stopRequested();
     restoreSignalHandlers();
     breakRequest_ = nullptr;
     closeDescriptors();
+    // Ended meanwhile (kill %1): nothing of the run has begun, and the
+    // terminal is the shell's. The process ends as the stop ends any
+    // program.
+    if (stopped) endByStop();
     raiseError(error::platformFailure);
   }
+  signalLink.held.store(true);
   open_ = true;
 
   decoder_.reset();
