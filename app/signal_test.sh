@@ -457,8 +457,9 @@ started_in_background() {
   echo "ok: started in the background, ended by kill %1"
 }
 
-# Ctrl-Z, then kill %1: the dying program sends nothing to the terminal and
-# sets no modes; the shell's line and modes stay as the shell has them.
+# Ctrl-Z, then kill %1: the dying program sends nothing to the terminal,
+# sets no modes and throws away none of the keys typed ahead for the shell
+# (here while the shell sleeps before the kill).
 stopped_then_killed() {
   local session=stopkill dir="$work/stopkill" modes sent
   start_shell "$session"
@@ -471,10 +472,10 @@ stopped_then_killed() {
     'shows "$session" Stopped && screen_of "$session" | grep -q "^shell\\$\$"'
   modes=$(shell_modes "$session")
   sent=$(stat -c %s "$dir/pane.log")
-  t send-keys -t "$session" "kill %1" Enter
+  t send-keys -t "$session" "sleep 1; kill %1" Enter
+  t send-keys -t "$session" 'echo typed-$((6 * 7))' Enter
   wait_for "$session" "the program to end" gone
-  t send-keys -t "$session" Enter
-  wait_for "$session" "the shell's report of the end" shows "$session" "Done"
+  wait_for "$session" "the keys typed ahead to run" shows "$session" "^typed-42"
   [[ "$(shell_modes "$session")" == "$modes" ]] || fail "$session" "the shell's modes changed"
   ! tail -c +$((sent + 1)) "$dir/pane.log" | grep -q $'\e\\[?25h\|\e\\[0m' ||
     fail "$session" "the dying program wrote to the terminal"

@@ -19,7 +19,9 @@ namespace iso2tlv {
 // raw, one at a time, without echo. Ctrl-C is the break key (and SIGTERM and
 // SIGHUP end the run the same way), through the stop signals' handlers;
 // Ctrl-Z stops the program with the terminal given back, and fg draws the
-// whole screen again.
+// whole screen again. A stop is never held up by a terminal whose reader
+// froze, and a run that ends while the terminal is the shell's (after
+// Ctrl-Z, or started in the background) leaves it to the shell untouched.
 //
 // Only one may be open at a time: signal handlers can reach only
 // namespace-scope state, the stop signals' and this terminal's job-control
