@@ -452,7 +452,7 @@ started_in_background() {
   wait_for "$session" "the shell's report of the end" shows "$session" "Terminated"
   cmp -s "$dir/stty.before" "$dir/stty.after" || fail "$session" "the terminal's modes changed"
   [[ "$(shell_modes "$session")" == "$modes" ]] || fail "$session" "the shell's own modes changed"
-  shows "$session" "echo \$! > pid" || fail "$session" "the shell's lines are gone"
+  shows "$session" "^shell\\$ stty -g > stty.before" || fail "$session" "the shell's lines are gone"
   ! grep -q $'\e\\[2J' "$dir/pane.log" || fail "$session" "the program drew on the terminal"
   echo "ok: started in the background, ended by kill %1"
 }

@@ -49,14 +49,14 @@ char* placeNumber(char* to, int n) {
 
 // text in lines of at most width characters, broken at blanks only; a word
 // longer than the width makes a line of its own, longer than the width.
-std::vector<std::string_view> wrapped(std::string_view text, int width) {
+std::vector<std::string_view> wrapped(std::string_view text, std::size_t width) {
   std::vector<std::string_view> lines;
   std::size_t lineStart = 0;
   std::size_t lineEnd = 0;  // behind the last word that fits
   for (std::size_t wordStart = 0; wordStart < text.size();) {
     std::size_t wordEnd = text.find(' ', wordStart);
     if (wordEnd == std::string_view::npos) wordEnd = text.size();
-    if (lineEnd > lineStart && wordEnd - lineStart > static_cast<std::size_t>(width)) {
+    if (lineEnd > lineStart && wordEnd - lineStart > width) {
       lines.push_back(text.substr(lineStart, lineEnd - lineStart));
       lineStart = wordStart;
     }
@@ -68,6 +68,35 @@ std::vector<std::string_view> wrapped(std::string_view text, int width) {
 }
 
 }  // namespace
+
+// The longest wording that fits the terminal without a word or number
+// broken; the shortest fits one row of 20 columns. Keys typed meanwhile go
+// into no entry (the terminal drops them), and the message says so where
+// there is room.
+std::vector<std::string> tooSmallMessage(int rows, int columns) {
+  const std::string size = std::to_string(columns) + 'x' + std::to_string(rows);
+  const std::string wordings[] = {
+      "iso2tlv needs a terminal of at least 80x25; this one is " + size +
+          ". Keys typed meanwhile are dropped.",
+      "iso2tlv needs 80x25, this is " + size + "; keys typed are dropped.",
+      "Needs 80x25, is " + size,
+  };
+  const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
+  const std::size_t height = static_cast<std::size_t>(std::max(rows, 1));
+  std::vector<std::string_view> lines;
+  for (const std::string& wording : wordings) {
+    lines = wrapped(wording, width);
+    const bool fitsWidth = std::all_of(lines.begin(), lines.end(),
+                                       [width](std::string_view line) { return line.size() <= width; });
+    if (fitsWidth && lines.size() <= height) break;
+  }
+  // Narrower than 20 columns even the shortest may not fit: what does.
+  std::vector<std::string> fitted;
+  for (std::size_t i = 0; i < std::min(lines.size(), height); ++i) {
+    fitted.emplace_back(lines[i].substr(0, width));
+  }
+  return fitted;
+}
 
 ScreenComposer::ScreenComposer(GlyphTable glyphs) : glyphs_(std::move(glyphs)) {}
 
@@ -133,13 +162,7 @@ std::string_view ScreenComposer::handBack() {
   return frame_;
 }
 
-int ScreenComposer::handBackRow() const {
-  if (!fits_) return 0;
-  for (int row = Screen::rows; row >= 1; --row) {
-    if (usedLength(shown_.cells[row - 1]) > 0) return row + 1;
-  }
-  return 1;
-}
+int ScreenComposer::handBackRow() const { return fits_ ? lowestWrittenRow(shown_) + 1 : 0; }
 
 ScreenComposer::HandBackBytes ScreenComposer::handBackTo(int row) {
   HandBackBytes handBack;
@@ -214,31 +237,11 @@ void ScreenComposer::appendFullScreen() {
   appendCursor();
 }
 
-// The longest wording that fits the terminal without a word or number
-// broken; the shortest fits one row of 20 columns. Keys typed meanwhile go
-// into no entry (the terminal drops them), and the message says so where
-// there is room.
 void ScreenComposer::appendTooSmallMessage() {
-  const std::string size = std::to_string(terminalColumns_) + 'x' + std::to_string(terminalRows_);
-  const std::string wordings[] = {
-      "iso2tlv needs a terminal of at least 80x25; this one is " + size +
-          ". Keys typed meanwhile are dropped.",
-      "iso2tlv needs 80x25, this is " + size + "; keys typed are dropped.",
-      "Needs 80x25, is " + size,
-  };
-  std::vector<std::string_view> lines;
-  for (const std::string& wording : wordings) {
-    lines = wrapped(wording, terminalColumns_);
-    const bool fitsWidth = std::all_of(lines.begin(), lines.end(), [this](std::string_view line) {
-      return line.size() <= static_cast<std::size_t>(terminalColumns_);
-    });
-    if (fitsWidth && lines.size() <= static_cast<std::size_t>(terminalRows_)) break;
-  }
-  // Narrower than 20 columns even the shortest does not fit: what does.
-  lines.resize(std::min(lines.size(), static_cast<std::size_t>(terminalRows_)));
+  const std::vector<std::string> lines = tooSmallMessage(terminalRows_, terminalColumns_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) frame_ += "\r\n";
-    frame_ += lines[i].substr(0, static_cast<std::size_t>(terminalColumns_));
+    frame_ += lines[i];
   }
   frame_ += kHideCursor;
   cursorShown_ = false;

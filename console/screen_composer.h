@@ -3,11 +3,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/glyphs.h"
 #include "console/screen.h"
 
 namespace iso2tlv {
+
+// What a terminal smaller than the screen shows instead of it (rows and
+// columns as the terminal has them): its size and the size needed, worded
+// and broken into rows that fit it, never inside a word or number.
+std::vector<std::string> tooSmallMessage(int rows, int columns);
 
 // The bytes that make a terminal show a Screen, composed from what it shows
 // now: the screen in the top left 80 by 25 cells, light grey on black, each
@@ -58,8 +64,7 @@ class ScreenComposer {
   };
   static HandBackBytes handBackTo(int row);
 
-  // The screen as last presented, which the terminal shows when it fits.
-  const Screen& shown() const { return shown_; }
+  // Whether the terminal is big enough to show the screen.
   bool fits() const { return fits_; }
 
  private:
