@@ -445,6 +445,9 @@ started_in_background() {
   wait_for "$session" "the program's process id" file_exists "$dir/pid"
   pid=$(cat "$dir/pid")
   wait_for "$session" "the program to be stopped by the terminal" is_stopped
+  # Only a job the shell knows to be stopped gets SIGCONT with the kill.
+  t send-keys -t "$session" "jobs" Enter
+  wait_for "$session" "the shell to know the job stopped" shows "$session" "Stopped"
   modes=$(shell_modes "$session")
   t send-keys -t "$session" "kill %1" Enter
   wait_for "$session" "the program to end" gone
