@@ -4,10 +4,13 @@
 For every case and size, in the same run and on the same file, after the page
 cache has been warmed, each the median of several rounds:
 - convert: the batch conversion, iso2tlv -q -s STEP SOURCE (the bore program
-  written next to the source, in the temporary directory);
+  written next to the source, in the temporary directory, and synced);
+- stdout: the same with -o - to /dev/null (gathered in TMPDIR, copied out);
 - wc -l SOURCE and cat SOURCE > /dev/null: the read floor;
 - write: dd of the bore program into a new file, the write floor (dd reads
   and writes; cat would let the kernel copy the file itself);
+- sync: the same dd with conv=fsync, the floor of a bore program that must
+  be on the disk before it is renamed into place;
 - peak resident memory of the conversion, as /usr/bin/time reports it.
 Every command is started through /usr/bin/time, so its small start-up cost is
 in all of them alike. At 10^6 lines the dialogue runs as well, under a tmux
@@ -42,6 +45,8 @@ OUTPUT_BYTES_PER_LINE = 40
 
 # The targets.
 DENSE_OVER_WC = 5.0
+STDOUT_OVER_WC = 8.0
+FILE_OVER_SYNC = 2.0
 INTERACTIVE_OVER_BATCH = 1.25
 RSS_LIMIT_MIB = 8.0
 RSS_FLAT_MIB = 1.0
@@ -241,7 +246,7 @@ def measure(args, tools, case, lines):
     warm(source)
     copy = os.path.join(work_dir, "copy.tlv")
     interactive = lines == INTERACTIVE_SIZE and tools.tmux is not None
-    convert, wc, cat, write, rss = [], [], [], [], []
+    convert, stdout, wc, cat, write, sync, rss = [], [], [], [], [], [], []
     dialogue, dialogue_rss, ends = [], [], []
     batch_digest = None
     # One round runs each command once, so that a change in the machine's
@@ -254,10 +259,14 @@ def measure(args, tools, case, lines):
         convert.append(seconds)
         rss.append(peak)
         batch_digest = batch_digest or digest(output)
+        stdout.append(run_timed([tools.iso2tlv, "-q", "-s", step, "-o", "-", source], work_dir)[0])
         wc.append(run_timed([tools.wc, "-l", source], work_dir)[0])
         cat.append(run_timed([tools.cat, source], work_dir)[0])
         write.append(run_timed([tools.dd, "if=" + output, "of=" + copy, "bs=64K", "status=none"],
                                work_dir)[0])
+        os.unlink(copy)
+        sync.append(run_timed([tools.dd, "if=" + output, "of=" + copy, "bs=64K", "conv=fsync",
+                               "status=none"], work_dir)[0])
         if interactive:
             seconds, peak, ended_by = run_interactive(tools, source, step, output)
             dialogue.append(seconds)
@@ -269,7 +278,8 @@ def measure(args, tools, case, lines):
     out_lines = count_lines(output)
     row = {
         "case": case, "lines": lines, "bytes": size, "runs": runs,
-        "convert": median(convert), "wc": median(wc), "cat": median(cat), "write": median(write),
+        "convert": median(convert), "stdout": median(stdout), "wc": median(wc), "cat": median(cat),
+        "write": median(write), "sync": median(sync),
         "rss": max(rss), "blocks": (out_lines - HEAD_LINES - 3) // 3,
     }
     if interactive:
@@ -291,9 +301,11 @@ def print_row(row):
         interactive = "%9.4f %6.2f %6.2f" % (row["interactive"], row["interactive"] / seconds,
                                              row["interactive_rss"] / 1024)
     floor = row["cat"] + row["write"]
-    print("%-8s %9d %7.1f %8.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %7.2f %6.1f %5.2f %9d %s" % (
-        row["case"], lines, row["bytes"] / 1e6, seconds, row["wc"], row["cat"], row["write"],
-        seconds / row["wc"], seconds / row["cat"], seconds / floor, lines / seconds / 1e6,
+    print("%-8s %9d %7.1f %8.4f %7.4f %7.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %6.1f %6.2f"
+          " %7.2f %6.1f %5.2f %9d %s" % (
+        row["case"], lines, row["bytes"] / 1e6, seconds, row["stdout"], row["wc"], row["cat"],
+        row["write"], row["sync"], seconds / row["wc"], row["stdout"] / row["wc"],
+        seconds / row["cat"], seconds / floor, seconds / row["sync"], lines / seconds / 1e6,
         row["bytes"] / seconds / 1e6, row["rss"] / 1024, row["blocks"], interactive), flush=True)
 
 
@@ -309,8 +321,17 @@ def summary(rows):
         print("  %s  dense 10^6 lines: conversion %.4f s = %.1fx wc -l %.4f s (target <= %.0fx)"
               % (verdict(ratio <= DENSE_OVER_WC), dense[0]["convert"], ratio, dense[0]["wc"],
                  DENSE_OVER_WC))
+        ratio = dense[0]["stdout"] / dense[0]["wc"]
+        print("  %s  dense 10^6 lines: -o - to /dev/null %.4f s = %.1fx wc -l (target <= %.0fx)"
+              % (verdict(ratio <= STDOUT_OVER_WC), dense[0]["stdout"], ratio, STDOUT_OVER_WC))
     else:
         print("  ----  dense 10^6 lines vs wc -l: not measured")
+    for row in rows:
+        if row["lines"] == INTERACTIVE_SIZE:
+            ratio = row["convert"] / row["sync"]
+            print("  %s  %s 10^6 lines: -o FILE %.4f s = %.2fx dd conv=fsync %.4f s of the same"
+                  " bytes (target <= %.0fx)" % (verdict(ratio <= FILE_OVER_SYNC), row["case"],
+                                                 row["convert"], ratio, row["sync"], FILE_OVER_SYNC))
     for row in rows:
         if "interactive" in row:
             ratio = row["interactive"] / row["convert"]
@@ -369,11 +390,14 @@ def main():
               " RSS = peak resident set in MiB" % args.runs)
         if not tools.tmux:
             print("no tmux: the interactive converter is not measured")
-        print("floor = cat + write; x wc, x cat, x floor: the conversion's time over theirs;")
+        print("stdout: -o - to /dev/null; sync: dd conv=fsync of the bore program;")
+        print("floor = cat + write; x wc, x cat, x floor, x sync: the conversion's time over"
+              " theirs; o/wc: stdout's over wc -l;")
         print("interact: the dialogue, last Enter to the final report on the tmux screen")
-        print("\n%-8s %9s %7s %8s %7s %7s %7s %6s %6s %6s %7s %6s %5s %9s %s" % (
-            "case", "lines", "MB", "convert", "wc -l", "cat", "write", "x wc", "x cat", "xfloor",
-            "Mline/s", "MB/s", "RSS", "blocks", "[interact  x bat  RSS]"))
+        print("\n%-8s %9s %7s %8s %7s %7s %7s %7s %7s %6s %6s %6s %6s %6s %7s %6s %5s %9s %s" % (
+            "case", "lines", "MB", "convert", "stdout", "wc -l", "cat", "write", "sync", "x wc",
+            "o/wc", "x cat", "xfloor", "x sync", "Mline/s", "MB/s", "RSS", "blocks",
+            "[interact  x bat  RSS]"))
         rows = []
         for lines in args.sizes:
             for case in args.cases:
