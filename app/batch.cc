@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -107,18 +108,39 @@ void writeWhole(OpenFile& file, std::string_view bytes) {
   if (const std::int16_t failure = file.writeAll(bytes)) raiseError(failure);
 }
 
-void copyToStandardOutput(FileSystem& fileSystem, OpenFile& file) {
-  char buffer[16384];
-  for (std::uint64_t offset = 0;; offset += sizeof buffer) {
-    const std::size_t got = file.readFully(offset, buffer, sizeof buffer);
-    if (const std::int16_t failure = fileSystem.writeToStandardOutput({buffer, got}))
-      raiseError(failure);
-    if (got < sizeof buffer) return;
-  }
-}
-
 void stopOnRequest() {
   if (stopRequested()) throw Interrupted{};
+}
+
+// Bytes of the gathered bore program moved per call to standard output: few
+// calls, and a stop still waits for no more than one of them.
+constexpr std::size_t sendBlockSize = 8 << 20;
+constexpr std::size_t copyBlockSize = 1 << 20;
+
+// Hands the gathered bore program to standard output by the platform's own
+// copy, and reads and writes from where that has none.
+void copyToStandardOutput(FileSystem& fileSystem, OpenFile& file) {
+  const std::uint64_t size = fileSystem.status(file.handle()).size;
+  std::uint64_t offset = 0;
+  while (offset < size) {
+    stopOnRequest();
+    const std::optional<Transfer> sent =
+        fileSystem.sendToStandardOutput(file.handle(), offset, sendBlockSize);
+    if (!sent) break;
+    if (sent->interrupted) continue;
+    if (sent->error != 0) raiseError(sent->error);
+    // None moved: left to the writes, which name the reason.
+    if (sent->bytes == 0) break;
+    offset += sent->bytes;
+  }
+  if (offset == size) return;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(copyBlockSize);
+  for (;; offset += copyBlockSize) {
+    const std::size_t got = file.readFully(offset, buffer.get(), copyBlockSize);
+    if (const std::int16_t failure = fileSystem.writeToStandardOutput({buffer.get(), got}))
+      raiseError(failure);
+    if (got < copyBlockSize) return;
+  }
 }
 
 // One source's conversion as batch mode runs it: what its stages share.
@@ -128,6 +150,7 @@ struct Job {
     settings.sourceName = source;
     settings.outputName = options.outputName.value_or(outputNameFor(source));
     toStandardOutput = settings.outputName == "-";
+    if (!toStandardOutput) files.startWriteBackWhileWriting();
     fillAxisLetters(conversion.axes);
   }
 
@@ -211,10 +234,13 @@ void convertTheSource(Job& job) {
   writeClosingBlock(job.settings, job.files, boreFile);
 }
 
+// Synced before the rename puts it in the target's place, so that a crash
+// after it cannot leave an empty or partial target. Gathered for standard
+// output, it is thrown away once copied: a sync would protect nothing.
 void completeTheBoreProgram(Job& job) {
   job.files.flushOutput();
   job.files.closeAllFiles();
-  job.boreProgram.file().sync();
+  if (!job.toStandardOutput) job.boreProgram.file().sync();
 }
 
 void drawThePicture(Job& job) {

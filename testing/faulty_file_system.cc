@@ -69,6 +69,14 @@ FileStatus FaultyFileSystem::status(FileHandle file) { return real_.status(file)
 
 void FaultyFileSystem::sync(FileHandle file) { real_.sync(file); }
 
+void FaultyFileSystem::startWriteBack(FileHandle file) noexcept { real_.startWriteBack(file); }
+
+std::optional<Transfer> FaultyFileSystem::sendToStandardOutput(FileHandle file,
+                                                               std::uint64_t offset,
+                                                               std::size_t size) {
+  return real_.sendToStandardOutput(file, offset, size);
+}
+
 void FaultyFileSystem::close(FileHandle file) noexcept { real_.close(file); }
 
 }  // namespace iso2tlv

@@ -43,6 +43,9 @@ class FaultyFileSystem : public FileSystem {
   Transfer write(FileHandle file, const char* data, std::size_t size) override;
   FileStatus status(FileHandle file) override;
   void sync(FileHandle file) override;
+  void startWriteBack(FileHandle file) noexcept override;
+  std::optional<Transfer> sendToStandardOutput(FileHandle file, std::uint64_t offset,
+                                               std::size_t size) override;
   void close(FileHandle file) noexcept override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,6 +87,17 @@ class FileSystem {
   virtual FileStatus status(FileHandle file) = 0;
   // Makes the bytes written through any handle of the file durable.
   virtual void sync(FileHandle file) = 0;
+  // Starts the bytes written to the file so far on their way to the disk
+  // and returns at once, so that a sync at the end finds little left to
+  // wait for. A failure is left to that sync; a platform without such a
+  // call does nothing.
+  virtual void startWriteBack(FileHandle file) noexcept = 0;
+  // Moves up to size bytes of the file from offset to standard output in
+  // one platform call, without passing them through the program, waiting
+  // as write does; nullopt where the platform or this standard output has
+  // no such call (the bytes are then read and written).
+  virtual std::optional<Transfer> sendToStandardOutput(FileHandle file, std::uint64_t offset,
+                                                       std::size_t size) = 0;
   // A failed close is not reported: the file counts as closed all the same.
   virtual void close(FileHandle file) noexcept = 0;
 };
@@ -114,6 +126,7 @@ class OpenFile {
   // silently and a caller that must not fail can drop it.
   std::int16_t writeAll(std::string_view bytes);
   void sync() { fileSystem_->sync(handle_); }
+  void startWriteBack() noexcept { fileSystem_->startWriteBack(handle_); }
   FileHandle handle() const { return handle_; }
   void close() noexcept;
   // The handle, no longer closed by this owner.

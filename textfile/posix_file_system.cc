@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -60,6 +62,14 @@ Transfer transferred(ssize_t count) {
   if (count >= 0) return {static_cast<std::size_t>(count)};
   if (errno == EINTR) return {0, true};
   return {0, false, errorFor(errno)};
+}
+
+// A pipe or device whose owner set it not to wait, full for now: waits
+// until it takes bytes again, as for any other output. False when a signal
+// broke the wait off, as it would the write.
+bool waitUntilWritable(int descriptor) {
+  pollfd ready{descriptor, POLLOUT, 0};
+  return ::poll(&ready, 1, -1) >= 0;
 }
 
 bool sameStatus(const struct stat& a, const struct stat& b) {
@@ -170,11 +180,7 @@ class PosixFileSystem : public FileSystem {
     for (;;) {
       const ssize_t count = ::write(descriptorOf(file), data, size);
       if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return transferred(count);
-      // A pipe or device whose owner set it not to wait, full for now:
-      // wait until it takes bytes again, as for any other output. A
-      // signal breaks the wait off as it would the write.
-      pollfd ready{descriptorOf(file), POLLOUT, 0};
-      if (::poll(&ready, 1, -1) < 0) return transferred(-1);
+      if (!waitUntilWritable(descriptorOf(file))) return transferred(-1);
     }
   }
 
@@ -188,6 +194,27 @@ class PosixFileSystem : public FileSystem {
 
   void sync(FileHandle file) override {
     if (::fsync(descriptorOf(file)) != 0) raisePlatformError();
+  }
+
+  void startWriteBack(FileHandle file) noexcept override {
+    // The whole file: pages already on their way are passed over.
+    ::sync_file_range(descriptorOf(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+  std::optional<Transfer> sendToStandardOutput(FileHandle file, std::uint64_t offset,
+                                               std::size_t size) override {
+    // The most one call moves.
+    constexpr std::size_t callLimit = 0x7ffff000;
+    auto from = static_cast<off_t>(offset);
+    for (;;) {
+      const ssize_t count =
+          ::sendfile(STDOUT_FILENO, descriptorOf(file), &from, std::min(size, callLimit));
+      // An output that cannot take it this way: one opened for appending, a
+      // device without the kernel's copy.
+      if (count < 0 && (errno == EINVAL || errno == ENOSYS)) return std::nullopt;
+      if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return transferred(count);
+      if (!waitUntilWritable(STDOUT_FILENO)) return transferred(-1);
+    }
   }
 
   void close(FileHandle file) noexcept override { ::close(descriptorOf(file)); }

@@ -35,6 +35,9 @@ struct TextFile {
   std::size_t blockEnd = 0;   // the block's bytes, cut at a Ctrl-Z byte
   bool lastBlock = false;     // no byte follows blockEnd
   bool linesEndInLf = false;  // no CR in the readable data: each LF ends a line
+  // Output only: bytes handed over until the write-back is started next;
+  // none is started while it is 0.
+  std::size_t untilWriteBack = 0;
 };
 
 namespace {
@@ -166,7 +169,15 @@ std::int16_t writeGathered(TextFile& file) {
 }
 
 void flushFile(TextFile& file) {
+  const std::size_t size = file.index;
   if (const std::int16_t failure = writeGathered(file)) raiseError(failure);
+  if (file.untilWriteBack == 0) return;
+  if (size < file.untilWriteBack) {
+    file.untilWriteBack -= size;
+    return;
+  }
+  file.opened.startWriteBack();
+  file.untilWriteBack = writeBackSize;
 }
 
 // Copies one piece of a line into the output buffer. Most pieces are an
@@ -239,6 +250,7 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
 
   if (file.mode == FileMode::output) {
     file.opened = fileSystem_.createForWriting(path);
+    if (writesBack_) file.untilWriteBack = writeBackSize;
   } else {
     file.opened = fileSystem_.openForReading(path);
     readBlock(file);

@@ -16,6 +16,8 @@ enum class FileMode { input, output };
 // gathers before it hands them to the file system.
 inline constexpr std::size_t inputBlockSize = 64 * 1024;
 inline constexpr std::size_t outputBufferSize = 64 * 1024;
+// Bytes an output file hands over between two starts of the write-back.
+inline constexpr std::size_t writeBackSize = 4 * 1024 * 1024;
 // The longest line readLine returns.
 inline constexpr std::size_t maxLineLength = 255;
 
@@ -51,9 +53,14 @@ class TextFileTable {
   void flushOutput();
   // Closes every file, output handed over first; never fails.
   void closeAllFiles() noexcept;
+  // For output files that are synced once complete: from now on every
+  // writeBackSize bytes handed over are started on their way to the disk,
+  // so that the sync overlaps the work instead of following it.
+  void startWriteBackWhileWriting() { writesBack_ = true; }
 
  private:
   FileSystem& fileSystem_;
+  bool writesBack_ = false;
   std::vector<TextFile> files_;
 };
 
