@@ -796,6 +796,45 @@ TEST_F(ProgramTest, AReaderLeavingStandardOutputEarlyLeavesNothingBehind) {
   EXPECT_TRUE(fs::is_empty(temporaryDirectory));
 }
 
+// Larger than one block of the copy out, whichever way standard output
+// takes it: a file (the kernel copies), a file opened for appending (read
+// and written) and a pipe.
+TEST_F(ProgramTest, SendsALargeBoreProgramWholeToAnyStandardOutput) {
+  {
+    std::ofstream source(path("PART.iso"), std::ios::binary);
+    source << "Z-1\r\n";
+    for (int x = 0; x < 360'000; ++x) source << 'X' << x * 2 << "\r\n";
+  }
+  ASSERT_EQ(start("-q -s1 PART.iso").exitCode, 0);
+  const std::string expected = readFile(path("PART.tlv"));
+  ASSERT_GT(expected.size(), std::size_t{9} << 20);
+  const fs::path temporaryDirectory = root_ / "tmp";
+  fs::create_directories(temporaryDirectory);
+  const std::string received = (root_ / "received").string();
+  const struct {
+    const char* name;
+    std::string redirection;
+    std::string before;  // what the file held
+  } cases[] = {
+      {"a file", ">'" + received + "'", ""},
+      {"a file appended to", ">>'" + received + "'", "earlier output\n"},
+      {"a pipe", "| cat >'" + received + "'", ""},
+  };
+  for (const auto& c : cases) {
+    writeFile(received, c.before);
+    const std::string command = "cd '" + work().string() + "' && TMPDIR='" +
+                                temporaryDirectory.string() + "' '" ISO2TLV_PROGRAM
+                                "' -q -s1 -o - PART.iso 2>'" + (root_ / "stderr").string() +
+                                "' " + c.redirection;
+    EXPECT_EQ(std::system(command.c_str()), 0) << c.name;
+    EXPECT_EQ(readFile(root_ / "stderr"), "") << c.name;
+    const std::string got = readFile(received);
+    EXPECT_TRUE(got == c.before + expected) << c.name << ": " << got.size() << " bytes of "
+                                            << c.before.size() + expected.size();
+    EXPECT_TRUE(fs::is_empty(temporaryDirectory)) << c.name;
+  }
+}
+
 // Whatever was to go to standard output and could not is an error, named
 // on standard error; what was converted is in place all the same.
 TEST_F(ProgramTest, AStandardOutputThatCannotBeWrittenIsAnError) {
