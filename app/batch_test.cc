@@ -611,8 +611,10 @@ class ProgramTest : public BatchTest {
     for (int x = 0; x < 3'000'000; ++x) source << 'X' << x * 2 << "\r\n";
   }
 
-  // Starts the program without waiting for it, standard error caught.
-  pid_t spawn(const std::vector<std::string>& arguments) {
+  // Starts the program without waiting for it, standard error caught, and
+  // standard output into the pipe's write end when one is given.
+  pid_t spawn(const std::vector<std::string>& arguments, const int* pipeEnds = nullptr,
+              char* const* environment = environ) {
     std::vector<std::string> command = {ISO2TLV_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -620,12 +622,34 @@ class ProgramTest : public BatchTest {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (pipeEnds != nullptr) {
+      posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+      posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+      posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (root_ / "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment) != 0)
+      child = -1;
     posix_spawn_file_actions_destroy(&actions);
     return child;
+  }
+
+  // Waits until the pipe holds all it can take, while the child writes
+  // into it; fails when the child ended first or it never filled.
+  ::testing::AssertionResult waitUntilFull(int readEnd, pid_t child) const {
+    const int capacity = fcntl(readEnd, F_GETPIPE_SZ);
+    for (int pending = 0, wait = 0; pending < capacity; ++wait) {
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) != 0)
+        return ::testing::AssertionFailure() << "ended first: " << readFile(root_ / "stderr");
+      if (wait == 60'000)
+        return ::testing::AssertionFailure() << "never filled: " << pending << " bytes";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (ioctl(readEnd, FIONREAD, &pending) != 0) return ::testing::AssertionFailure() << "FIONREAD";
+    }
+    return ::testing::AssertionSuccess();
   }
 
   bool temporaryExists() const {
@@ -880,33 +904,13 @@ TEST_F(ProgramTest, WaitsForAFullPipeThatWasSetNotToWait) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
   ASSERT_EQ(fcntl(pipeEnds[1], F_SETFL, fcntl(pipeEnds[1], F_GETFL) | O_NONBLOCK), 0);
-  const int capacity = fcntl(pipeEnds[0], F_GETPIPE_SZ);
-  ASSERT_GT(capacity, 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (root_ / "stderr").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-  const std::string program = ISO2TLV_PROGRAM;
-  std::vector<std::string> arguments = {program, "-q", "-s", "1", "-o", "-", path("PART.iso")};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = spawn({"-q", "-s", "1", "-o", "-", path("PART.iso")}, pipeEnds);
+  ASSERT_GT(child, 0);
   close(pipeEnds[1]);
 
   // Full, or the program gave up before it was.
+  ASSERT_TRUE(waitUntilFull(pipeEnds[0], child));
   int status = 0;
-  for (int pending = 0, wait = 0; pending < capacity; ++wait) {
-    ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << readFile(root_ / "stderr");
-    ASSERT_LT(wait, 60'000) << "the pipe never filled: " << pending << " bytes";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(ioctl(pipeEnds[0], FIONREAD, &pending), 0);
-  }
   std::string received;
   char buffer[65536];
   for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
@@ -916,6 +920,57 @@ TEST_F(ProgramTest, WaitsForAFullPipeThatWasSetNotToWait) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(readFile(root_ / "stderr"), "");
   EXPECT_TRUE(received == expected) << received.size() << " bytes of " << expected.size();
+}
+
+// A stop while standard output takes nothing (its reader stopped reading,
+// a frozen terminal) ends the copy out at once, whether the write waits in
+// the platform or, for a pipe set not to wait, in the program; the gathered
+// bore program goes.
+TEST_F(ProgramTest, AStopEndsACopyToAStandardOutputThatTakesNothing) {
+  {
+    std::ofstream source(path("PART.iso"), std::ios::binary);
+    source << "Z-1\r\n";
+    for (int x = 0; x < 20'000; ++x) source << 'X' << x * 2 << "\r\n";
+  }
+  const fs::path temporaryDirectory = root_ / "tmp";
+  fs::create_directories(temporaryDirectory);
+  std::string temporaryDirectoryEntry = "TMPDIR=" + temporaryDirectory.string();
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!std::string_view(*entry).starts_with("TMPDIR=")) environment.push_back(*entry);
+  environment.push_back(temporaryDirectoryEntry.data());
+  environment.push_back(nullptr);
+
+  for (const bool setNotToWait : {false, true}) {
+    const char* name = setNotToWait ? "a pipe set not to wait" : "a pipe";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    if (setNotToWait) {
+      ASSERT_EQ(fcntl(pipeEnds[1], F_SETFL, fcntl(pipeEnds[1], F_GETFL) | O_NONBLOCK), 0);
+    }
+    const pid_t child =
+        spawn({"-q", "-s", "1", "-o", "-", path("PART.iso")}, pipeEnds, environment.data());
+    ASSERT_GT(child, 0);
+    close(pipeEnds[1]);
+    ASSERT_TRUE(waitUntilFull(pipeEnds[0], child)) << name;
+    kill(child, SIGINT);
+
+    int status = 0;
+    bool ended = false;
+    for (int wait = 0; wait < 10'000 && !ended; ++wait) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    close(pipeEnds[0]);
+    EXPECT_TRUE(ended) << name << ": the stop did not end the run";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << name << ": " << status;
+    EXPECT_EQ(readFile(root_ / "stderr"), "") << name;
+    EXPECT_TRUE(fs::is_empty(temporaryDirectory)) << name;
+  }
 }
 
 // The program's files on a file system that stops answering: a mount of
