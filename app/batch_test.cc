@@ -603,12 +603,12 @@ class ProgramTest : public BatchTest {
             readFile(root_ / "stderr")};
   }
 
-  // A source long enough that the conversion is still under way when the
-  // test has seen its temporary file.
-  void writeLongSource() {
+  // PART.iso, a bore block from each line: by default long enough that the
+  // conversion is still under way when the test has seen its temporary file.
+  void writeLongSource(int lines = 3'000'000) {
     std::ofstream source(path("PART.iso"), std::ios::binary);
     source << "Z-1\r\n";
-    for (int x = 0; x < 3'000'000; ++x) source << 'X' << x * 2 << "\r\n";
+    for (int x = 0; x < lines; ++x) source << 'X' << x * 2 << "\r\n";
   }
 
   // Starts the program without waiting for it, standard error caught, and
@@ -650,6 +650,18 @@ class ProgramTest : public BatchTest {
       if (ioctl(readEnd, FIONREAD, &pending) != 0) return ::testing::AssertionFailure() << "FIONREAD";
     }
     return ::testing::AssertionSuccess();
+  }
+
+  // Waits up to ten seconds for the child to end; false when it did not,
+  // and it was killed.
+  static bool endsSoon(pid_t child, int& status) {
+    for (int wait = 0; wait < 10'000; ++wait) {
+      if (waitpid(child, &status, WNOHANG) == child) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
   }
 
   bool temporaryExists() const {
@@ -804,11 +816,7 @@ TEST_F(ProgramTest, ASourceChangedWhileItIsConvertedFailsAndReplacesNothing) {
 // A reader that stops early ends the copy to standard output: no message,
 // no temporary file left in TMPDIR.
 TEST_F(ProgramTest, AReaderLeavingStandardOutputEarlyLeavesNothingBehind) {
-  {
-    std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
-    for (int x = 0; x < 100'000; ++x) source << 'X' << x * 2 << "\r\n";
-  }
+  writeLongSource(100'000);
   const fs::path temporaryDirectory = root_ / "tmp";
   fs::create_directories(temporaryDirectory);
   const std::string command = "cd '" + work().string() + "' && TMPDIR='" +
@@ -824,11 +832,7 @@ TEST_F(ProgramTest, AReaderLeavingStandardOutputEarlyLeavesNothingBehind) {
 // takes it: a file (the kernel copies), a file opened for appending (read
 // and written) and a pipe.
 TEST_F(ProgramTest, SendsALargeBoreProgramWholeToAnyStandardOutput) {
-  {
-    std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
-    for (int x = 0; x < 360'000; ++x) source << 'X' << x * 2 << "\r\n";
-  }
+  writeLongSource(360'000);
   ASSERT_EQ(start("-q -s1 PART.iso").exitCode, 0);
   const std::string expected = readFile(path("PART.tlv"));
   ASSERT_GT(expected.size(), std::size_t{9} << 20);
@@ -892,11 +896,7 @@ TEST_F(ProgramTest, AStandardOutputThatCannotBeWrittenIsAnError) {
 // nothing while it is full: the program waits for its reader, which here
 // starts only once the pipe is full.
 TEST_F(ProgramTest, WaitsForAFullPipeThatWasSetNotToWait) {
-  {
-    std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
-    for (int x = 0; x < 20'000; ++x) source << 'X' << x * 2 << "\r\n";
-  }
+  writeLongSource(20'000);
   ASSERT_EQ(run({"-qs1", path("PART.iso")}).exitCode, 0);
   const std::string expected = readFile(path("PART.tlv"));
   ASSERT_GT(expected.size(), 4u * 65536);
@@ -927,11 +927,7 @@ TEST_F(ProgramTest, WaitsForAFullPipeThatWasSetNotToWait) {
 // the platform or, for a pipe set not to wait, in the program; the gathered
 // bore program goes.
 TEST_F(ProgramTest, AStopEndsACopyToAStandardOutputThatTakesNothing) {
-  {
-    std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
-    for (int x = 0; x < 20'000; ++x) source << 'X' << x * 2 << "\r\n";
-  }
+  writeLongSource(20'000);
   const fs::path temporaryDirectory = root_ / "tmp";
   fs::create_directories(temporaryDirectory);
   std::string temporaryDirectoryEntry = "TMPDIR=" + temporaryDirectory.string();
@@ -956,15 +952,7 @@ TEST_F(ProgramTest, AStopEndsACopyToAStandardOutputThatTakesNothing) {
     kill(child, SIGINT);
 
     int status = 0;
-    bool ended = false;
-    for (int wait = 0; wait < 10'000 && !ended; ++wait) {
-      ended = waitpid(child, &status, WNOHANG) == child;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!ended) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-    }
+    const bool ended = endsSoon(child, status);
     close(pipeEnds[0]);
     EXPECT_TRUE(ended) << name << ": the stop did not end the run";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << name << ": " << status;
@@ -1032,11 +1020,7 @@ class StalledFileSystemTest : public ProgramTest {
 // target stays.
 TEST_F(StalledFileSystemTest, AStopEndsACallThatWaits) {
   writeFile(path("PART.tlv"), "old bore program\r\n");
-  {
-    std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
-    for (int x = 0; x < 100'000; ++x) source << 'X' << x * 2 << "\r\n";
-  }
+  writeLongSource(100'000);
   const std::string source = (mountPoint_ / "PART.iso").string();
   for (const std::string calls : {"read", "write"}) {
     if (server_ > 0) {
@@ -1053,15 +1037,7 @@ TEST_F(StalledFileSystemTest, AStopEndsACallThatWaits) {
     kill(child, SIGINT);
 
     int status = 0;
-    bool ended = false;
-    for (int wait = 0; wait < 10'000 && !ended; ++wait) {
-      ended = waitpid(child, &status, WNOHANG) == child;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!ended) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-    }
+    const bool ended = endsSoon(child, status);
     EXPECT_TRUE(ended) << calls << ": the stop did not end the run";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << calls << ": " << status;
     EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n") << calls;
