@@ -8,19 +8,6 @@
 
 namespace iso2tlv {
 
-namespace {
-
-LineOutput outputOf(LineDecision decision) {
-  switch (decision) {
-    case LineDecision::copiedAsHead: return LineOutput::copied;
-    case LineDecision::boreBlock: return LineOutput::boreBlock;
-    case LineDecision::nothing: break;
-  }
-  return LineOutput::nothing;
-}
-
-}  // namespace
-
 Findings checkSource(std::string_view sourceName, const ConversionSettings& settings) {
   Findings findings;
   Checker checker(settings, findings);
@@ -31,7 +18,7 @@ Findings checkSource(std::string_view sourceName, const ConversionSettings& sett
   runPass(conversion, settings.step, files, [](const Conversion&) {},
           [&](const Conversion& decided, LineDecision decision) {
             checker.observe(decided.runningLineCount, decided.currentLine, decided.axes,
-                            outputOf(decision));
+                            decision);
           });
   files.closeAllFiles();
   checker.finish();

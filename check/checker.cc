@@ -101,28 +101,28 @@ Checker::Checker(const ConversionSettings& settings, Findings& findings)
 }
 
 void Checker::observe(std::int64_t number, std::string_view line, const AxisStates& axes,
-                      LineOutput output) {
+                      LineDecision decision) {
   lines_ = number;
   blankComments(line, code_);
   collectGCodes(code_, gCodes_);
   if (lostHead_.open) followLostHead(number);
-  const bool endsHead = output == LineOutput::copied && line.find('Z') != std::string_view::npos;
+  const bool copied = decision == LineDecision::copiedAsHead;
+  const bool endsHead = copied && line.find('Z') != std::string_view::npos;
   if (endsHead) {
     headEnded_ = true;
     checkHeadEnd(number, line, axes);
   }
-  followModes(number, output);
-  if (output != LineOutput::copied || endsHead) checkAxisWords(number, line, axes);
-  if (output != LineOutput::copied)
+  followModes(number, decision);
+  if (!copied || endsHead) checkAxisWords(number, line, axes);
+  if (!copied)
     checkLowercase(number, false);
   else if (!endsHead)
     checkLowercase(number, true);
-  if (output == LineOutput::boreBlock) checkBoreBlock(number, line, axes);
-  if (motion_ == Motion::cycle && output != LineOutput::copied) checkCycle(number, axes, output);
-  if (output != LineOutput::copied &&
-      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
+  if (decision == LineDecision::boreBlock) checkBoreBlock(number, line, axes);
+  if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
+  if (!copied && (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
     checkArc(number, axes);
-  if (output == LineOutput::boreBlock)
+  if (decision == LineDecision::boreBlock)
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
   for (std::size_t i = 0; i < axes.size(); ++i) {
     before_[i].position = axes[i].position;
@@ -182,7 +182,7 @@ void Checker::closeLostHead() {
                     (one ? ") is" : ") are") + " not copied");
 }
 
-void Checker::followModes(std::int64_t number, LineOutput output) {
+void Checker::followModes(std::int64_t number, LineDecision decision) {
   cycleLine_ = false;
   if (gCodes_.count == 0) {
     if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
@@ -203,7 +203,7 @@ void Checker::followModes(std::int64_t number, LineOutput output) {
   if (gCodes_.has(91)) {
     if (!incremental_) {
       incrementalLine_ = number;
-      incrementalInHead_ = output == LineOutput::copied;
+      incrementalInHead_ = decision == LineDecision::copiedAsHead;
       incrementalReported_ = false;
     }
     incremental_ = true;
@@ -336,10 +336,10 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   }
 }
 
-void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineOutput output) {
+void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {
   if (cycleDepth_.empty()) return;
   const std::string depth = "Z" + cycleDepth_;
-  if (output == LineOutput::boreBlock) {
+  if (decision == LineDecision::boreBlock) {
     if (axes[2].numberText != cycleDepth_)
       findings_.add(number, "drill-cycle",
                     "the bore block plunges to Z" + axes[2].numberText +

@@ -226,15 +226,15 @@ TEST(CheckerObserverTest, FollowsThePassItIsFed) {
   for (std::size_t i = 0; i < axes.size(); ++i) axes[i].letter.assign(1, "XYZ"[i]);
   const struct {
     std::string_view line;
-    LineOutput output;
-  } pass[] = {{"(Z MIN: -20.0)", LineOutput::copied},
-              {"G21 G90", LineOutput::nothing},
-              {"G0 Z5", LineOutput::nothing},
-              {"G1 X10 Y10", LineOutput::boreBlock}};
+    LineDecision decision;
+  } pass[] = {{"(Z MIN: -20.0)", LineDecision::copiedAsHead},
+              {"G21 G90", LineDecision::nothing},
+              {"G0 Z5", LineDecision::nothing},
+              {"G1 X10 Y10", LineDecision::boreBlock}};
   std::int64_t number = 0;
   for (const auto& line : pass) {
     scanLine(axes, line.line);
-    checker.observe(++number, line.line, axes, line.output);
+    checker.observe(++number, line.line, axes, line.decision);
   }
   checker.finish();
   ASSERT_EQ(findings.count(), 1);
