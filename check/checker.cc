@@ -94,10 +94,10 @@ double arcLength(std::string_view code, bool clockwise, double sx, double sy, do
 
 }  // namespace
 
-Checker::Checker(const ConversionSettings& settings, Findings& findings)
-    : settings_(settings), findings_(findings) {
+Checker::Checker(const ConversionSettings& settings, bool stepGiven, FindingSink& findings)
+    : settings_(settings), stepGiven_(stepGiven), findings_(findings) {
   for (std::size_t i = 0; i < before_.size(); ++i) before_[i].letter.assign(1, axisLetters[i]);
-  checkEntries(settings_, findings_);
+  checkEntries(settings_, stepGiven_, findings_);
 }
 
 void Checker::observe(std::int64_t number, std::string_view line, const AxisStates& axes,
@@ -120,7 +120,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     checkLowercase(number, true);
   if (decision == LineDecision::boreBlock) checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
-  if (!copied && (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
+  if (!copied && stepGiven_ && (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
     checkArc(number, axes);
   if (decision == LineDecision::boreBlock)
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
@@ -211,8 +211,9 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
   if (!inchesReported_ && gCodes_.has(20)) {
     inchesReported_ = true;
     findings_.add(number, "inches",
-                  "G20 selects inches: the step " + shown(settings_.step) +
-                      ", the safety height Z" + settings_.safetyHeightText +
+                  "G20 selects inches: " +
+                      (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
+                      "the safety height Z" + settings_.safetyHeightText +
                       " and the feeds of the bore blocks then count in inches, not millimetres");
   }
 }

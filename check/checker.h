@@ -20,8 +20,9 @@ namespace iso2tlv {
 // positions, inches). Reads the pass; changes nothing in it.
 class Checker {
  public:
-  // Checks the entries at once.
-  Checker(const ConversionSettings& settings, Findings& findings);
+  // Checks the entries at once. Without a step the pass makes no bore
+  // block, and what depends on the step is not checked.
+  Checker(const ConversionSettings& settings, bool stepGiven, FindingSink& findings);
 
   // For every line of the pass, in order: the converter's line number, the
   // line, the axis states after its scan, and the pass's decision for it.
@@ -61,7 +62,8 @@ class Checker {
   void checkArc(std::int64_t number, const AxisStates& axes);
 
   ConversionSettings settings_;
-  Findings& findings_;
+  bool stepGiven_;
+  FindingSink& findings_;
   std::string code_;  // the current line, its comments blanked
   GCodes gCodes_;     // and its G words
   AxisStates before_;  // the axis states before the current line

@@ -11,37 +11,38 @@ std::string diagnosticLine(std::string_view sourceName, const Finding& finding) 
   return text;
 }
 
-void Findings::add(std::int64_t line, std::string_view name, std::string message) {
-  ++count_;
-  auto seen = perName_.find(name);
-  if (seen == perName_.end()) seen = perName_.emplace(std::string(name), 0).first;
-  if (++seen->second <= shownPerName) {
-    shown_.push_back({line, std::string(name), std::move(message)});
-    return;
-  }
-  auto rest = unshown_.find(name);
-  if (rest == unshown_.end()) rest = unshown_.emplace(std::string(name), Unshown{}).first;
-  ++rest->second.count;
-  rest->second.lastLine = std::max(rest->second.lastLine, line);
+Finding Findings::counting(const std::string& name, const Unshown& rest) {
+  return {rest.lastLine, name,
+          std::to_string(rest.count) + " more line" + (rest.count == 1 ? "" : "s") +
+              " with this finding, up to this one",
+          rest.count};
 }
 
-void Findings::addAll(const Findings& other) {
-  for (const Finding& finding : other.shown_) add(finding.line, finding.name, finding.message);
-  for (const auto& [name, rest] : other.unshown_) {
-    count_ += rest.count;
-    Unshown& mine = unshown_[name];
-    mine.count += rest.count;
-    mine.lastLine = std::max(mine.lastLine, rest.lastLine);
-    perName_[name] += rest.count;
+void Findings::take(Finding finding) {
+  count_ += finding.count;
+  auto seen = perName_.find(finding.name);
+  if (seen == perName_.end()) seen = perName_.emplace(finding.name, 0).first;
+  seen->second += finding.count;
+  if (finding.count == 1 && seen->second <= shownPerName) {
+    shown_.push_back(std::move(finding));
+    return;
   }
+  auto rest = unshown_.find(finding.name);
+  if (rest == unshown_.end()) rest = unshown_.emplace(finding.name, Unshown{}).first;
+  rest->second.count += finding.count;
+  rest->second.lastLine = std::max(rest->second.lastLine, finding.line);
+}
+
+void Findings::passOn(FindingSink& sink) const {
+  for (const Finding& finding : shown_) sink.take(finding);
+  for (const auto& [name, rest] : unshown_)
+    sink.take(counting(name, rest));
 }
 
 std::vector<Finding> Findings::inOrder() const {
   std::vector<Finding> all = shown_;
   for (const auto& [name, rest] : unshown_)
-    all.push_back({rest.lastLine, name,
-                   std::to_string(rest.count) + " more line" + (rest.count == 1 ? "" : "s") +
-                       " with this finding, up to this one"});
+    all.push_back(counting(name, rest));
   std::stable_sort(all.begin(), all.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return all;

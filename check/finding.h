@@ -14,22 +14,40 @@ struct Finding {
   std::int64_t line = 0;  // the converter's line number; 0 for the source as a whole
   std::string name;       // stable, for the manual page and for scripts: "head-end"
   std::string message;
+  // The findings it stands for: more than 1 for the one that counts the
+  // lines of a name not shown one by one, up to its own line.
+  std::int64_t count = 1;
 };
 
 // "PART.iso:12: warning: <message> [head-end]"; without ":12" for line 0.
 std::string diagnosticLine(std::string_view sourceName, const Finding& finding);
 
-// The findings of one source. A finding that many lines share is shown on
-// its first `shownPerName` lines; one more diagnostic, on the last line,
-// counts the rest. Memory is bounded by the names, not by the source.
-class Findings {
+// Where the checks hand each finding as they make it: the diagnostics to
+// print, the preview's markers.
+class FindingSink {
+ public:
+  virtual void take(Finding finding) = 0;
+  void add(std::int64_t line, std::string_view name, std::string message) {
+    take({line, std::string(name), std::move(message)});
+  }
+
+ protected:
+  ~FindingSink() = default;
+};
+
+// The findings of one source as they are printed. A finding that many lines
+// share is shown on its first `shownPerName` lines; one more diagnostic, on
+// the last line, counts the rest. Memory is bounded by the names, not by
+// the source.
+class Findings final : public FindingSink {
  public:
   static constexpr std::int64_t shownPerName = 10;
 
-  void add(std::int64_t line, std::string_view name, std::string message);
-  // Another set's findings, as if added here in their order.
-  void addAll(const Findings& other);
-  // Every finding added, shown or not.
+  void take(Finding finding) override;
+  // Hands every finding on as it was taken here, the rest of a name as the
+  // one finding that counts them.
+  void passOn(FindingSink& sink) const;
+  // Every finding taken, shown or not.
   std::int64_t count() const { return count_; }
   // In line order, those of the whole source first.
   std::vector<Finding> inOrder() const;
@@ -39,6 +57,9 @@ class Findings {
     std::int64_t count = 0;
     std::int64_t lastLine = 0;
   };
+  // The one finding that stands for a name's unshown ones.
+  static Finding counting(const std::string& name, const Unshown& rest);
+
   std::vector<Finding> shown_;
   std::map<std::string, std::int64_t, std::less<>> perName_;
   std::map<std::string, Unshown, std::less<>> unshown_;

@@ -33,7 +33,7 @@ void LineEndScan::collect(Lines& lines, char byte) {
   }
 }
 
-void LineEndScan::endStretch(Lines& lines, Findings& into, bool withCr) {
+void LineEndScan::endStretch(Lines& lines, FindingSink& into, bool withCr) {
   const Stretch& stretch = lines.stretch;
   if (lines.lines > stretch.firstLine)
     into.add(stretch.firstLine, "long-line",
@@ -203,14 +203,14 @@ void LineEndScan::finish() {
   if (lines.length > 0) ++lines.lines;
   if (lines.stretch.bytes > 0)
     endStretch(lines, sawCr_ ? findings_ : lfFindings_, sawCr_);
-  if (!sawCr_) findings_.addAll(lfFindings_);
+  if (!sawCr_) lfFindings_.passOn(findings_);
   if (textAfterCtrlZ_)
     findings_.add(ctrlZLine_, "ctrl-z",
                   "a Ctrl-Z byte ends the readable data here: the " +
                       plural(bytesAfterCtrlZ_, "byte") + " after it are not read");
 }
 
-void scanLineEnds(std::string_view sourceName, Findings& findings) {
+void scanLineEnds(std::string_view sourceName, FindingSink& findings) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
       std::fopen(std::string(sourceName).c_str(), "rb"), &std::fclose);
   if (!file) raiseError(error::platformFailure);

@@ -15,7 +15,7 @@ namespace iso2tlv {
 // reader's. The bytes may come in pieces of any size.
 class LineEndScan {
  public:
-  explicit LineEndScan(Findings& findings) : findings_(findings) {}
+  explicit LineEndScan(FindingSink& findings) : findings_(findings) {}
 
   void take(std::string_view bytes);
   // After the last byte: the findings of the last line and of the end.
@@ -50,9 +50,9 @@ class LineEndScan {
   void takeWithLf(char byte);
   static void collect(Lines& lines, char byte);
   static void takeText(Lines& lines, std::size_t count, char lastByte);
-  static void endStretch(Lines& lines, Findings& into, bool withCr);
+  static void endStretch(Lines& lines, FindingSink& into, bool withCr);
 
-  Findings& findings_;
+  FindingSink& findings_;
   Findings lfFindings_;  // kept until the end shows the file holds no CR
   Lines crLines_;
   Lines lfLines_;
@@ -65,6 +65,6 @@ class LineEndScan {
 
 // The scan over the named file, read once from its start, in blocks.
 // Raises the text files' errors.
-void scanLineEnds(std::string_view sourceName, Findings& findings);
+void scanLineEnds(std::string_view sourceName, FindingSink& findings);
 
 }  // namespace iso2tlv
