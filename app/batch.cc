@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "app/batch_options.h"
+#include "check/check_source.h"
+#include "check/checker.h"
+#include "check/finding.h"
+#include "check/line_ends.h"
 #include "convert/conversion.h"
 #include "preview/drawing.h"
 #include "preview/recorder.h"
@@ -27,6 +31,7 @@ constexpr std::string_view versionText = "iso2tlv " ISO2TLV_VERSION "\n";
 
 constexpr std::string_view helpText =
     R"(Usage: iso2tlv [OPTIONS] SOURCE...
+       iso2tlv --check [-s MM] [-z MM] [-f MM_PER_MIN] [-r MM_PER_MIN] SOURCE...
        iso2tlv
 Convert ISO part programs into TALVIKON bore programs for the Bosch CC-300.
 Without arguments iso2tlv asks for the same entries on its text screen.
@@ -47,6 +52,12 @@ Options:
       --preview FILE        also draw the path and the bore points as an SVG
                             picture in FILE (one SOURCE only)
   -q, --quiet               print no summary line
+  -w, --no-warnings         print no warnings
+      --strict              a SOURCE with a warning fails: its bore program
+                            is not written
+      --check               only check each SOURCE, writing nothing; the
+                            step is optional, and the bore blocks are
+                            checked only with one
   -h, --help                print this help and exit
   -V, --version             print the version and exit
 
@@ -55,16 +66,23 @@ safety height and the feeds are written into the bore program exactly as
 given. For each SOURCE converted a line like this one is printed:
   PART.iso -> PART.tlv: 1234 lines, 56 bore points
 
+Where the bore program, although made by the rules, is likely not what the
+SOURCE's author meant, a warning names the line and why, on standard
+error, and the summary line counts them ("..., 56 bore points, 2 warnings"):
+  PART.iso:12: warning: the head ends at a Z inside a comment; ... [head-end]
+The bore program is the same with or without them.
+
 Exit status:
-  0  every SOURCE was converted
+  0  every SOURCE was converted (with --check: no warning)
   1  at least one SOURCE failed (reported on standard error; the others
-     were still converted)
+     were still converted), or gave a warning with --check or --strict
   2  the command line is wrong
 
 Examples:
   iso2tlv -s 2 PART.iso
   iso2tlv --step=1.5 --safety=10 --feed=80 *.iso
   iso2tlv -qs2 -o - PART.iso > /dev/ttyS0
+  iso2tlv --check -s 2 PART.iso
 
 Full documentation: man iso2tlv
 )";
@@ -119,6 +137,37 @@ void stopOnRequest() {
   if (stopRequested()) throw Interrupted{};
 }
 
+std::string counted(std::int64_t count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+// ", 2 warnings" for the summary line; nothing without any.
+std::string warningCount(const Findings& findings) {
+  return findings.count() == 0 ? "" : ", " + counted(findings.count(), "warning");
+}
+
+// Each finding of a source's check as a diagnostic on standard error.
+void printFindings(std::string_view source, const Findings& findings) {
+  for (const Finding& finding : findings.inOrder())
+    std::cerr << diagnosticLine(source, finding) << '\n';
+}
+
+// Where a conversion's check hands its findings: to be printed, and to be
+// marked in the picture when one is drawn.
+struct JobFindings final : FindingSink {
+  JobFindings(std::string_view source, std::optional<PreviewRecorder>& recorder)
+      : source(source), recorder(recorder) {}
+
+  void take(Finding finding) override {
+    if (recorder) recorder->mark(finding.line, diagnosticLine("", finding), finding.count);
+    printed.take(std::move(finding));
+  }
+
+  std::string_view source;
+  std::optional<PreviewRecorder>& recorder;
+  Findings printed;
+};
+
 // One source's conversion as batch mode runs it: what its stages share.
 struct Job {
   Job(const BatchOptions& options, const std::string& source)
@@ -143,6 +192,10 @@ struct Job {
   TextFileTable files{fileSystem};
   // Only with a picture asked for: it needs a first pass for its extent.
   std::optional<PreviewRecorder> recorder;
+  JobFindings findings{settings.sourceName, recorder};
+  // The check beside the conversion, unless -w drops the warnings and
+  // --strict does not ask for them.
+  std::optional<Checker> checker;
 };
 
 // The files a failure is reported for.
@@ -173,6 +226,14 @@ void measureThePlan(Job& job) {
 
 void openTheSource(Job& job) { job.files.openFile("I", sourceFile, job.settings.sourceName); }
 
+// Before the pass, so that the picture knows which lines to mark when it
+// gets to them.
+void startTheCheck(Job& job) {
+  if (job.options.noWarnings && !job.options.strict) return;
+  job.checker.emplace(job.settings, true, job.findings);
+  scanLineEnds(job.settings.sourceName, job.findings);
+}
+
 void openTheBoreProgram(Job& job) {
   job.boreProgram = job.toStandardOutput ? job.fileSystem.createTemporary()
                                          : job.fileSystem.createBeside(job.settings.outputName);
@@ -180,19 +241,24 @@ void openTheBoreProgram(Job& job) {
 }
 
 void convertTheSource(Job& job) {
-  // Two passes of their own, so that the one without a picture pays
-  // nothing for it.
+  // Two passes of their own, so that the one with neither a picture nor a
+  // check pays nothing for them. The recorder comes before the checker: a
+  // finding of the line goes where the recorder has just put it.
   const BoreProgramWriter writeBoreProgram{job.settings, job.files};
   const auto stopAtLine = [](const Conversion&) { stopOnRequest(); };
-  if (job.recorder)
+  if (job.recorder || job.checker)
     runPass(job.conversion, job.settings.step, job.files, stopAtLine,
             [&](const Conversion& decided, LineDecision decision) {
               writeBoreProgram(decided, decision);
-              job.recorder->record(decided, decision);
+              if (job.recorder) job.recorder->record(decided, decision);
+              if (job.checker)
+                job.checker->observe(decided.runningLineCount, decided.currentLine,
+                                     decided.axes, decision);
             });
   else
     runPass(job.conversion, job.settings.step, job.files, stopAtLine, writeBoreProgram);
   writeClosingBlock(job.settings, job.files, boreFile);
+  if (job.checker) job.checker->finish();
 }
 
 void completeTheBoreProgram(Job& job) {
@@ -225,15 +291,18 @@ struct Stage {
 };
 
 // In order. The bore program and the picture get into place only once both
-// are complete.
-constexpr Stage stages[] = {
+// are complete, and with --strict only without a finding.
+constexpr Stage makingStages[] = {
     {refuseToOverwriteTheSource, Blamed::source},
     {measureThePlan, Blamed::source},
     {openTheSource, Blamed::source},
+    {startTheCheck, Blamed::source},
     {openTheBoreProgram, Blamed::boreProgram},
     {convertTheSource, Blamed::source},
     {completeTheBoreProgram, Blamed::boreProgram},
     {drawThePicture, Blamed::picture},
+};
+constexpr Stage placingStages[] = {
     {putTheBoreProgramInPlace, Blamed::boreProgram},
     {putThePictureInPlace, Blamed::picture},
 };
@@ -250,10 +319,21 @@ Blamed blamedFor(const Stage& stage, std::int16_t code) {
 // reported.
 bool convertOne(const BatchOptions& options, const std::string& source) {
   Job job(options, source);
-  const Stage* running = stages;
+  const Stage* running = makingStages;
   std::int16_t failed = 0;
   try {
-    for (const Stage& stage : stages) {
+    for (const Stage& stage : makingStages) {
+      running = &stage;
+      stage.run(job);
+    }
+    if (!options.noWarnings) printFindings(source, job.findings.printed);
+    if (options.strict && job.findings.printed.count() > 0) {
+      std::cerr << "iso2tlv: " << source << ": "
+                << counted(job.findings.printed.count(), "warning")
+                << " with --strict: the bore program is not written\n";
+      return false;
+    }
+    for (const Stage& stage : placingStages) {
       running = &stage;
       stage.run(job);
     }
@@ -276,8 +356,44 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   if (!options.quiet)
     (job.toStandardOutput ? std::cerr : std::cout)
         << source << " -> " << nameOf(job, Blamed::boreProgram) << ": "
-        << conversionCounts(job.conversion) << std::endl;
+        << conversionCounts(job.conversion) << warningCount(job.findings.printed) << std::endl;
   return true;
+}
+
+// Checks one source, writing nothing: its diagnostics, then its summary
+// line. False when it gave a finding or could not be read, which has been
+// reported.
+bool checkOne(const BatchOptions& options, const std::string& source) {
+  Findings findings;
+  try {
+    const Conversion checked =
+        checkSource(source, options.settings, options.stepGiven, findings);
+    printFindings(source, findings);
+    const std::string warnings = counted(findings.count(), "warning");
+    if (!options.quiet)
+      std::cout << source << ": "
+                << (options.stepGiven
+                        ? conversionCounts(checked) + ", " + warnings
+                        : counted(checked.runningLineCount, "line") + ", " + warnings +
+                              " (no step given: the bore blocks are not checked)")
+                << std::endl;
+  } catch (const Failure& failure) {
+    std::cerr << "iso2tlv: " << source << ": " << reasonFor(failure.code) << '\n';
+    return false;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "iso2tlv: " << source << ": " << reasonFor(error::outOfMemory) << '\n';
+    return false;
+  }
+  return findings.count() == 0;
+}
+
+// --check: nothing is written, so a stop signal may end the program at
+// once, as it would by default.
+int checkAll(const BatchOptions& options) {
+  int exitCode = 0;
+  for (const std::string& source : options.sources)
+    if (!checkOne(options, source)) exitCode = 1;
+  return exitCode;
 }
 
 }  // namespace
@@ -298,6 +414,7 @@ int runBatch(int argc, char** argv) {
     std::cout << versionText;
     return 0;
   }
+  if (options.check) return checkAll(options);
   installStopHandlers(ClosedPipe::stops);
   int exitCode = 0;
   try {

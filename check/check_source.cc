@@ -12,12 +12,13 @@ Conversion checkSource(std::string_view sourceName, const ConversionSettings& se
                        bool stepGiven, FindingSink& findings) {
   // No line is farther than this from the last bore point.
   constexpr float noStep = std::numeric_limits<float>::infinity();
+  TextFileTable files;
+  // Opened first, so that a missing source is reported as one.
+  files.openFile("I", sourceFile, sourceName);
   scanLineEnds(sourceName, findings);
   Checker checker(settings, stepGiven, findings);
-  TextFileTable files;
   Conversion conversion;
   fillAxisLetters(conversion.axes);
-  files.openFile("I", sourceFile, sourceName);
   runPass(conversion, stepGiven ? settings.step : noStep, files, [](const Conversion&) {},
           [&checker](const Conversion& decided, LineDecision decision) {
             checker.observe(decided.runningLineCount, decided.currentLine, decided.axes,

@@ -9,7 +9,7 @@
 namespace iso2tlv {
 
 // The whole check of one source with the given entries, writing nothing:
-// one read of the bytes for what the reader's lines do not show, then the
+// one read of its bytes for what the reader's lines do not show, then the
 // converter's own reader, scanner and bore-point decisions line by line
 // under a Checker. Without a step no line after the head is a bore block,
 // and the checks of the bore blocks are not made. The pass's counts are
