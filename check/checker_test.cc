@@ -294,7 +294,7 @@ TEST(CheckerObserverTest, FollowsThePassItIsFed) {
 
 // Every name a diagnostic carries has its paragraph in the manual page.
 TEST(CheckerManualTest, DescribesEveryFinding) {
-  const std::string page = readFile(std::filesystem::path(ISO2TLV_SOURCE) / "check/findings.man");
+  const std::string page = readFile(std::filesystem::path(ISO2TLV_SOURCE) / "app/iso2tlv.1");
   ASSERT_FALSE(page.empty());
   std::vector<std::string> all;
   for (const Case& c : cases) all.insert(all.end(), c.expected.begin(), c.expected.end());
