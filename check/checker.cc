@@ -120,7 +120,8 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     checkLowercase(number, true);
   if (decision == LineDecision::boreBlock) checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
-  if (!copied && stepGiven_ && (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
+  if (!copied && stepGiven_ &&
+      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
     checkArc(number, axes);
   if (decision == LineDecision::boreBlock)
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
@@ -188,15 +189,24 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
     if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
     return;
   }
-  if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
-  if (gCodes_.has(2)) motion_ = Motion::clockwise;
-  if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
-  for (const double g : {73.0, 81.0, 82.0, 83.0, 84.0, 85.0, 86.0, 87.0, 88.0, 89.0})
-    if (gCodes_.has(g)) {
-      motion_ = Motion::cycle;
-      cycleLine_ = true;
-      cycleName_ = "G" + shown(g);
-    }
+  // The line's motion words, taken in this order whatever their order.
+  bool linear = false, clockwise = false, counterclockwise = false;
+  double cycle = 0;
+  for (std::size_t i = 0; i < gCodes_.count; ++i) {
+    const double g = gCodes_.numbers[i];
+    linear = linear || g == 0 || g == 1 || g == 80;
+    clockwise = clockwise || g == 2;
+    counterclockwise = counterclockwise || g == 3;
+    if (g == 73 || (g >= 81 && g <= 89 && g == std::trunc(g))) cycle = std::max(cycle, g);
+  }
+  if (linear) motion_ = Motion::linear;
+  if (clockwise) motion_ = Motion::clockwise;
+  if (counterclockwise) motion_ = Motion::counterclockwise;
+  if (cycle != 0) {
+    motion_ = Motion::cycle;
+    cycleLine_ = true;
+    cycleName_ = "G" + shown(cycle);
+  }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
 
   if (gCodes_.has(90)) incremental_ = false;
@@ -244,13 +254,15 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
   }
   if (words.empty()) return;
   if (inHead)
-    findings_.add(number, "lowercase-axis",
-                  "the small " + words.front() + " does not end the head: only a capital Z does");
+    findings_.report(number, "lowercase-axis", [&] {
+      return "the small " + words.front() + " does not end the head: only a capital Z does";
+    });
   else
-    findings_.add(number, "lowercase-axis",
-                  "the small axis word" + std::string(words.size() == 1 ? " " : "s ") +
-                      joined(words, " ") + (words.size() == 1 ? " is" : " are") +
-                      " not read: only capital X, Y and Z count");
+    findings_.report(number, "lowercase-axis", [&] {
+      return "the small axis word" + std::string(words.size() == 1 ? " " : "s ") +
+             joined(words, " ") + (words.size() == 1 ? " is" : " are") +
+             " not read: only capital X, Y and Z count";
+    });
 }
 
 void Checker::checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes) {
@@ -269,26 +281,21 @@ void Checker::checkAxisWords(std::int64_t number, std::string_view line, const A
               : axis.numberText.empty()
                     ? "the plunge lines have no Z number"
                     : "the plunge lines keep the earlier Z" + axis.numberText;
-    findings_.add(number, "axis-not-number",
-                  "\"" + word + "\": " + axis.letter + " is not followed by a number, so " +
-                      effect);
+    findings_.report(number, "axis-not-number", [&] {
+      return "\"" + word + "\": " + axis.letter + " is not followed by a number, so " + effect;
+    });
   }
 }
 
-void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
-  // What the line gives without its comments, to tell where a comment's
-  // letter changed the bore block.
+// Where a comment's letter changed the bore block: what the line gives
+// without its comments beside what it gives.
+void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
+                                  const AxisStates& axes) {
+  AxisStates withoutComments = before_;
+  scanLine(withoutComments, code_);
   std::vector<std::string> moves;
   std::vector<std::string> words;
-  const bool fromComment = letterInComment(axes[0], line, code_) ||
-                           letterInComment(axes[1], line, code_) ||
-                           letterInComment(axes[2], line, code_);
-  AxisStates withoutComments;
-  if (fromComment) {
-    withoutComments = before_;
-    scanLine(withoutComments, code_);
-  }
-  for (std::size_t i = 0; fromComment && i < axes.size(); ++i) {
+  for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
     if (!letterInComment(axis, line, code_)) continue;
     const bool changed = axis.numberText != withoutComments[i].numberText ||
@@ -301,28 +308,36 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
       words.push_back("the " + axis.letter + " of the comment word \"" + wordAround(line, at) +
                       "\" is read as this line's " + axis.letter + ", with the value 0");
   }
-  const std::string written =
-      fromComment ? positionLine(axes) + " Z" + axes[2].numberText : std::string();
+  const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
   if (!moves.empty())
-    findings_.add(number, "commented-move",
-                  "the axis word" + std::string(moves.size() == 1 ? " " : "s ") +
-                      joined(moves, " ") + " inside a comment " +
-                      (moves.size() == 1 ? "is" : "are") +
-                      " read as this line's: a bore block is written at " + written);
+    findings_.report(number, "commented-move", [&] {
+      return "the axis word" + std::string(moves.size() == 1 ? " " : "s ") + joined(moves, " ") +
+             " inside a comment " + (moves.size() == 1 ? "is" : "are") +
+             " read as this line's: a bore block is written at " + written;
+    });
   if (!words.empty())
-    findings_.add(number, "comment-axis",
-                  joined(words, "; ") + ": a bore block is written at " + written +
-                      ", a place the program does not go to");
+    findings_.report(number, "comment-axis", [&] {
+      return joined(words, "; ") + ": a bore block is written at " + written +
+             ", a place the program does not go to";
+    });
+}
 
-  std::vector<std::string> empty;
-  if (axes[0].numberText.empty() || axes[1].numberText.empty())
-    empty.push_back("its position line reads \"" + positionLine(axes) + "\"");
-  if (axes[2].numberText.empty())
-    empty.push_back("its plunge line reads \"ZF" + settings_.workingFeedText +
-                    "\", a plunge without a height");
-  if (!empty.empty())
-    findings_.add(number, "empty-word",
-                  "no line so far gave this bore block's axis a number: " + joined(empty, "; "));
+void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  if (letterInComment(axes[0], line, code_) || letterInComment(axes[1], line, code_) ||
+      letterInComment(axes[2], line, code_))
+    checkCommentLetters(number, line, axes);
+
+  const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
+  const bool noHeight = axes[2].numberText.empty();
+  if (noPosition || noHeight)
+    findings_.report(number, "empty-word", [&] {
+      std::vector<std::string> empty;
+      if (noPosition) empty.push_back("its position line reads \"" + positionLine(axes) + "\"");
+      if (noHeight)
+        empty.push_back("its plunge line reads \"ZF" + settings_.workingFeedText +
+                        "\", a plunge without a height");
+      return "no line so far gave this bore block's axis a number: " + joined(empty, "; ");
+    });
 
   if (incremental_ && !incrementalReported_) {
     incrementalReported_ = true;
@@ -342,10 +357,11 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
   const std::string depth = "Z" + cycleDepth_;
   if (decision == LineDecision::boreBlock) {
     if (axes[2].numberText != cycleDepth_)
-      findings_.add(number, "drill-cycle",
-                    "the bore block plunges to Z" + axes[2].numberText +
-                        ", the last Z before it, not to the depth " + depth +
-                        " of the drilling cycle " + cycleName_);
+      findings_.report(number, "drill-cycle", [&] {
+        return "the bore block plunges to Z" + axes[2].numberText +
+               ", the last Z before it, not to the depth " + depth + " of the drilling cycle " +
+               cycleName_;
+      });
     return;
   }
   // No bore block here: the hole's drilled by the one before, if that one
@@ -353,11 +369,11 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
   const bool drillsHere = cycleLine_ || hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
   if (drillsHere && lastBore_.valid && lastBore_.x == axes[0].value &&
       lastBore_.y == axes[1].value && lastBore_.z != cycleDepth_)
-    findings_.add(number, "drill-cycle",
-                  "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " +
-                      depth + ", but the bore block there (line " +
-                      std::to_string(lastBore_.line) + ") plunges to Z" + lastBore_.z +
-                      ": the hole is not drilled to depth");
+    findings_.report(number, "drill-cycle", [&] {
+      return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +
+             ", but the bore block there (line " + std::to_string(lastBore_.line) +
+             ") plunges to Z" + lastBore_.z + ": the hole is not drilled to depth";
+    });
 }
 
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
@@ -368,10 +384,11 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   const double length = arcLength(code_, clockwise, before_[0].value, before_[1].value,
                                   axes[0].value, axes[1].value);
   if (!(length > settings_.step)) return;
-  findings_.add(number, "arc",
-                std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " +
-                    positionLine(axes) + " is " + shown(length) +
-                    " long but counts only by its end point: no bore point lies along it");
+  findings_.report(number, "arc", [&] {
+    return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +
+           " is " + shown(length) +
+           " long but counts only by its end point: no bore point lies along it";
+  });
 }
 
 }  // namespace iso2tlv

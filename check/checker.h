@@ -57,6 +57,7 @@ class Checker {
   void takeCycleDepth();
   void checkLowercase(std::int64_t number, bool inHead);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   void checkArc(std::int64_t number, const AxisStates& axes);

@@ -18,6 +18,11 @@ Finding Findings::counting(const std::string& name, const Unshown& rest) {
           rest.count};
 }
 
+bool Findings::wantsMessage(std::string_view name) const {
+  const auto seen = perName_.find(name);
+  return seen == perName_.end() || seen->second < shownPerName;
+}
+
 void Findings::take(Finding finding) {
   count_ += finding.count;
   auto seen = perName_.find(finding.name);

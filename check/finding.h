@@ -26,9 +26,18 @@ std::string diagnosticLine(std::string_view sourceName, const Finding& finding);
 // print, the preview's markers.
 class FindingSink {
  public:
+  // Whether a finding of the name would be kept with its message; one that
+  // is not is only counted, and needs none.
+  virtual bool wantsMessage(std::string_view name) const = 0;
   virtual void take(Finding finding) = 0;
   void add(std::int64_t line, std::string_view name, std::string message) {
     take({line, std::string(name), std::move(message)});
+  }
+  // For a finding that many lines of a source may give: message() makes its
+  // message only when it is kept.
+  template <class Message>
+  void report(std::int64_t line, std::string_view name, Message&& message) {
+    take({line, std::string(name), wantsMessage(name) ? message() : std::string()});
   }
 
  protected:
@@ -43,6 +52,7 @@ class Findings final : public FindingSink {
  public:
   static constexpr std::int64_t shownPerName = 10;
 
+  bool wantsMessage(std::string_view name) const override;
   void take(Finding finding) override;
   // Hands every finding on as it was taken here, the rest of a name as the
   // one finding that counts them.

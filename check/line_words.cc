@@ -1,5 +1,7 @@
 #include "check/line_words.h"
 
+#include <algorithm>
+
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -25,18 +27,18 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 
 void blankComments(std::string_view line, std::string& code) {
   code.assign(line);
-  bool inBrackets = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    if (inBrackets) {
-      if (code[i] == ')') inBrackets = false;
-      code[i] = ' ';
-    } else if (code[i] == '(') {
-      inBrackets = true;
-      code[i] = ' ';
-    } else if (code[i] == ';') {
-      code.replace(i, std::string::npos, code.size() - i, ' ');
+  // Every line passes here: the bytes that matter are found with memchr.
+  for (std::size_t at = 0;;) {
+    const std::size_t open = code.find('(', at);
+    const std::size_t semicolon = code.find(';', at);
+    if (semicolon < open) {
+      code.replace(semicolon, std::string::npos, code.size() - semicolon, ' ');
       return;
     }
+    if (open == std::string::npos) return;
+    const std::size_t close = std::min(code.find(')', open + 1), code.size() - 1);
+    code.replace(open, close - open + 1, close - open + 1, ' ');
+    at = close + 1;
   }
 }
 

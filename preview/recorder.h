@@ -80,6 +80,8 @@ class PreviewRecorder {
   // pass reaches its line; one of line 0, of the source as a whole, has
   // no position.
   void mark(std::int64_t line, std::string diagnostic, std::int64_t count);
+  // Whether a further finding would get a marker.
+  bool marksMore() const { return kept_ < markedLimit; }
   // For every line once it has been decided, after its findings.
   void record(const Conversion& conversion, LineDecision decision);
 
