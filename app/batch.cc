@@ -158,11 +158,14 @@ struct JobFindings final : FindingSink {
   JobFindings(std::string_view source, std::optional<PreviewRecorder>& recorder)
       : source(source), recorder(recorder) {}
 
-  bool wantsMessage(std::string_view name) const override {
+  bool wantsMessage(std::string_view name) override {
     return (recorder && recorder->marksMore()) || printed.wantsMessage(name);
   }
   void take(Finding finding) override {
-    if (recorder) recorder->mark(finding.line, diagnosticLine("", finding), finding.count);
+    if (recorder)
+      recorder->mark(finding.line,
+                     recorder->marksMore() ? diagnosticLine("", finding) : std::string(),
+                     finding.count);
     printed.take(std::move(finding));
   }
 

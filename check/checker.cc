@@ -103,7 +103,7 @@ Checker::Checker(const ConversionSettings& settings, bool stepGiven, FindingSink
 void Checker::observe(std::int64_t number, std::string_view line, const AxisStates& axes,
                       LineDecision decision) {
   lines_ = number;
-  blankComments(line, code_);
+  code_ = blankComments(line, blanked_);
   collectGCodes(code_, gCodes_);
   if (lostHead_.open) followLostHead(number);
   const bool copied = decision == LineDecision::copiedAsHead;
@@ -250,7 +250,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
     if (!axis || (at > 0 && isLetter(code_[at - 1])) || !followedByNumber(code_, at)) continue;
     std::size_t end = at + 1;
     while (end < code_.size() && isNumberByte(code_[end])) ++end;
-    words.push_back(code_.substr(at, end - at));
+    words.emplace_back(code_.substr(at, end - at));
   }
   if (words.empty()) return;
   if (inHead)

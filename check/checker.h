@@ -65,7 +65,8 @@ class Checker {
   ConversionSettings settings_;
   bool stepGiven_;
   FindingSink& findings_;
-  std::string code_;  // the current line, its comments blanked
+  std::string_view code_;  // the current line, its comments blanked
+  std::string blanked_;    // what code_ shows when the line has a comment
   GCodes gCodes_;     // and its G words
   AxisStates before_;  // the axis states before the current line
   bool headEnded_ = false;

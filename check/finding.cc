@@ -11,43 +11,53 @@ std::string diagnosticLine(std::string_view sourceName, const Finding& finding) 
   return text;
 }
 
-Finding Findings::counting(const std::string& name, const Unshown& rest) {
-  return {rest.lastLine, name,
-          std::to_string(rest.count) + " more line" + (rest.count == 1 ? "" : "s") +
+Finding Findings::counting(const std::string& name, const PerName& rest) {
+  return {rest.lastUnshown, name,
+          std::to_string(rest.unshown) + " more line" + (rest.unshown == 1 ? "" : "s") +
               " with this finding, up to this one",
-          rest.count};
+          rest.unshown};
 }
 
-bool Findings::wantsMessage(std::string_view name) const {
-  const auto seen = perName_.find(name);
-  return seen == perName_.end() || seen->second < shownPerName;
+Findings::PerName* Findings::find(std::string_view name) {
+  if (last_ == nullptr || last_->first != name) {
+    const auto found = perName_.find(name);
+    if (found == perName_.end()) return nullptr;
+    last_ = &*found;
+  }
+  return &last_->second;
+}
+
+bool Findings::wantsMessage(std::string_view name) {
+  const PerName* seen = find(name);
+  return seen == nullptr || seen->count < shownPerName;
 }
 
 void Findings::take(Finding finding) {
   count_ += finding.count;
-  auto seen = perName_.find(finding.name);
-  if (seen == perName_.end()) seen = perName_.emplace(finding.name, 0).first;
-  seen->second += finding.count;
-  if (finding.count == 1 && seen->second <= shownPerName) {
+  PerName* seen = find(finding.name);
+  if (seen == nullptr) {
+    last_ = &*perName_.emplace(finding.name, PerName{}).first;
+    seen = &last_->second;
+  }
+  seen->count += finding.count;
+  if (finding.count == 1 && seen->count <= shownPerName) {
     shown_.push_back(std::move(finding));
     return;
   }
-  auto rest = unshown_.find(finding.name);
-  if (rest == unshown_.end()) rest = unshown_.emplace(finding.name, Unshown{}).first;
-  rest->second.count += finding.count;
-  rest->second.lastLine = std::max(rest->second.lastLine, finding.line);
+  seen->unshown += finding.count;
+  seen->lastUnshown = std::max(seen->lastUnshown, finding.line);
 }
 
 void Findings::passOn(FindingSink& sink) const {
   for (const Finding& finding : shown_) sink.take(finding);
-  for (const auto& [name, rest] : unshown_)
-    sink.take(counting(name, rest));
+  for (const auto& [name, rest] : perName_)
+    if (rest.unshown > 0) sink.take(counting(name, rest));
 }
 
 std::vector<Finding> Findings::inOrder() const {
   std::vector<Finding> all = shown_;
-  for (const auto& [name, rest] : unshown_)
-    all.push_back(counting(name, rest));
+  for (const auto& [name, rest] : perName_)
+    if (rest.unshown > 0) all.push_back(counting(name, rest));
   std::stable_sort(all.begin(), all.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return all;

@@ -28,7 +28,7 @@ class FindingSink {
  public:
   // Whether a finding of the name would be kept with its message; one that
   // is not is only counted, and needs none.
-  virtual bool wantsMessage(std::string_view name) const = 0;
+  virtual bool wantsMessage(std::string_view name) = 0;
   virtual void take(Finding finding) = 0;
   void add(std::int64_t line, std::string_view name, std::string message) {
     take({line, std::string(name), std::move(message)});
@@ -52,7 +52,7 @@ class Findings final : public FindingSink {
  public:
   static constexpr std::int64_t shownPerName = 10;
 
-  bool wantsMessage(std::string_view name) const override;
+  bool wantsMessage(std::string_view name) override;
   void take(Finding finding) override;
   // Hands every finding on as it was taken here, the rest of a name as the
   // one finding that counts them.
@@ -63,16 +63,20 @@ class Findings final : public FindingSink {
   std::vector<Finding> inOrder() const;
 
  private:
-  struct Unshown {
+  struct PerName {
     std::int64_t count = 0;
-    std::int64_t lastLine = 0;
+    std::int64_t unshown = 0;
+    std::int64_t lastUnshown = 0;  // the line of the last of them
   };
   // The one finding that stands for a name's unshown ones.
-  static Finding counting(const std::string& name, const Unshown& rest);
+  static Finding counting(const std::string& name, const PerName& rest);
+  // A name's counts; the last one asked for is kept at hand, as findings
+  // of one name tend to come in runs.
+  PerName* find(std::string_view name);
 
   std::vector<Finding> shown_;
-  std::map<std::string, std::int64_t, std::less<>> perName_;
-  std::map<std::string, Unshown, std::less<>> unshown_;
+  std::map<std::string, PerName, std::less<>> perName_;
+  std::pair<const std::string, PerName>* last_ = nullptr;
   std::int64_t count_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -162,7 +163,22 @@ void LineEndScan::takeText(Lines& lines, std::size_t count, char lastByte) {
 }
 
 void LineEndScan::take(std::string_view bytes) {
-  const auto endsOrStops = [](char byte) { return byte == cr || byte == lf || byte == ctrlZ; };
+  // Where the next byte of each kind that ends a run of text stands, found
+  // with memchr: each byte is looked at once for each kind.
+  constexpr char stops[] = {cr, lf, ctrlZ};
+  std::size_t next[std::size(stops)];
+  const auto find = [&bytes](char byte, std::size_t from) {
+    return std::min(bytes.find(byte, from), bytes.size());
+  };
+  for (std::size_t kind = 0; kind < std::size(stops); ++kind) next[kind] = find(stops[kind], 0);
+  const auto nextStop = [&](std::size_t from) {
+    std::size_t nearest = bytes.size();
+    for (std::size_t kind = 0; kind < std::size(stops); ++kind) {
+      if (next[kind] < from) next[kind] = find(stops[kind], from);
+      nearest = std::min(nearest, next[kind]);
+    }
+    return nearest;
+  };
   for (std::size_t at = 0; at < bytes.size();) {
     const char byte = bytes[at];
     if (sawCtrlZ_) {
@@ -172,9 +188,8 @@ void LineEndScan::take(std::string_view bytes) {
       ++at;
       continue;
     }
-    if (!endsOrStops(byte)) {
-      std::size_t end = at + 1;
-      while (end < bytes.size() && !endsOrStops(bytes[end])) ++end;
+    if (byte != cr && byte != lf && byte != ctrlZ) {
+      const std::size_t end = nextStop(at);
       takeText(crLines_, end - at, bytes[end - 1]);
       if (!sawCr_) takeText(lfLines_, end - at, bytes[end - 1]);
       at = end;

@@ -25,21 +25,22 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 
 }  // namespace
 
-void blankComments(std::string_view line, std::string& code) {
-  code.assign(line);
-  // Every line passes here: the bytes that matter are found with memchr.
-  for (std::size_t at = 0;;) {
-    const std::size_t open = code.find('(', at);
-    const std::size_t semicolon = code.find(';', at);
-    if (semicolon < open) {
-      code.replace(semicolon, std::string::npos, code.size() - semicolon, ' ');
-      return;
-    }
-    if (open == std::string::npos) return;
-    const std::size_t close = std::min(code.find(')', open + 1), code.size() - 1);
-    code.replace(open, close - open + 1, close - open + 1, ' ');
-    at = close + 1;
+std::string_view blankComments(std::string_view line, std::string& buffer) {
+  // Every line passes here: the bytes that matter are found with memchr,
+  // and most lines have none of them.
+  std::size_t open = line.find('(');
+  std::size_t semicolon = line.find(';');
+  if (open == std::string_view::npos && semicolon == std::string_view::npos) return line;
+  buffer.assign(line);
+  while (open < semicolon) {
+    const std::size_t close = std::min(buffer.find(')', open + 1), buffer.size() - 1);
+    buffer.replace(open, close - open + 1, close - open + 1, ' ');
+    open = buffer.find('(', close + 1);
+    semicolon = buffer.find(';', close + 1);
   }
+  if (semicolon != std::string::npos)
+    buffer.replace(semicolon, std::string::npos, buffer.size() - semicolon, ' ');
+  return buffer;
 }
 
 bool GCodes::has(double number) const {
