@@ -42,7 +42,8 @@ A bore program is written whole or not at all: an existing one is replaced
 only by a complete one. A SOURCE is never changed.
 
 Options:
-  -s, --step MM             step between bore points in mm (required)
+  -s, --step MM             step between bore points in mm (required but
+                            for --check)
   -z, --safety MM           safety height in mm (default 5)
   -f, --feed MM_PER_MIN     working feed in mm/min (default 100)
   -r, --rapid MM_PER_MIN    rapid feed in mm/min (default 1000)
@@ -73,7 +74,7 @@ error, and the summary line counts them ("..., 56 bore points, 2 warnings"):
 The bore program is the same with or without them.
 
 Exit status:
-  0  every SOURCE was converted (with --check: no warning)
+  0  every SOURCE was converted (with --check: checked without a warning)
   1  at least one SOURCE failed (reported on standard error; the others
      were still converted), or gave a warning with --check or --strict
   2  the command line is wrong
