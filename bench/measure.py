@@ -46,9 +46,8 @@ OUTPUT_BYTES_PER_LINE = 40
 # The targets.
 DENSE_OVER_WC = 5.0
 INTERACTIVE_OVER_BATCH = 1.25
-# The check beside the conversion: at most what one more read of the source
-# through the converter's reader costs (the dialogue's counting pass), here
-# taken as the check alone over the conversion without it.
+# The check beside the conversion costs at most one more read of the source:
+# what the conversion without it (-w) costs, its one pass over the source.
 CHECK_SIZE = 10**6
 RSS_LIMIT_MIB = 8.0
 RSS_FLAT_MIB = 1.0
@@ -312,7 +311,8 @@ def print_row(row):
     lines, seconds = row["lines"], row["convert"]
     interactive = ""
     if "interactive" in row:
-        interactive = "%9.4f %6.2f %6.2f" % (row["interactive"], row["interactive"] / seconds,
+        interactive = "%9.4f %6.2f %6.2f" % (row["interactive"],
+                                             row["interactive"] / row.get("unchecked", seconds),
                                              row["interactive_rss"] / 1024)
     floor = row["cat"] + row["write"]
     print("%-8s %9d %7.1f %8.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %7.2f %6.1f %5.2f %9d %s" % (
@@ -337,24 +337,25 @@ def summary(rows):
         print("  ----  dense 10^6 lines vs wc -l: not measured")
     for row in rows:
         if "interactive" in row:
-            ratio = row["interactive"] / row["convert"]
-            print("  %s  %s 10^6 lines: interactive %.4f s = %.3fx batch %.4f s (target <= %.2fx;"
+            # The dialogue does not check: it is held against batch mode
+            # without the check.
+            batch = row.get("unchecked", row["convert"])
+            ratio = row["interactive"] / batch
+            print("  %s  %s 10^6 lines: interactive %.4f s = %.3fx batch -w %.4f s (target <= %.2fx;"
                   " ended by %s)" % (verdict(ratio <= INTERACTIVE_OVER_BATCH), row["case"],
-                                     row["interactive"], ratio, row["convert"],
+                                     row["interactive"], ratio, batch,
                                      INTERACTIVE_OVER_BATCH, row["interactive_end"]))
     if not any("interactive" in row for row in rows):
         print("  ----  interactive vs batch: not measured (needs size 1e6)")
     for row in rows:
         if "check" in row:
-            # The check inside the conversion against one more read of the
-            # source through the reader: the check alone does its own pass.
             added = row["convert"] - row["unchecked"]
-            print("  %s  %s 10^6 lines: the check adds %.4f s to the conversion (%.4f s with,"
-                  " %.4f s with -w); --check alone %.4f s (target: added <= --check alone);"
-                  " RSS %.2f / %.2f / %.2f MiB"
-                  % (verdict(added <= row["check"]), row["case"], added, row["convert"],
-                     row["unchecked"], row["check"], row["rss"] / 1024,
-                     row["unchecked_rss"] / 1024, row["check_rss"] / 1024))
+            print("  %s  %s 10^6 lines: the check adds %.4f s = %.2fx the conversion without it"
+                  " (%.4f s with, %.4f s with -w; target <= 1x); --check alone %.4f s;"
+                  " RSS %.2f with, %.2f without, %.2f --check MiB"
+                  % (verdict(added <= row["unchecked"]), row["case"], added,
+                     added / row["unchecked"], row["convert"], row["unchecked"], row["check"],
+                     row["rss"] / 1024, row["unchecked_rss"] / 1024, row["check_rss"] / 1024))
     if not any("check" in row for row in rows):
         print("  ----  the check: not measured (needs size 1e6)")
     peaks = [row["rss"] for row in rows] + [row[key] for row in rows
@@ -408,7 +409,8 @@ def main():
         if not tools.tmux:
             print("no tmux: the interactive converter is not measured")
         print("floor = cat + write; x wc, x cat, x floor: the conversion's time over theirs;")
-        print("interact: the dialogue, last Enter to the final report on the tmux screen")
+        print("interact: the dialogue, last Enter to the final report on the tmux screen;"
+              " x bat: over batch mode without the check (-w), which the dialogue does not make")
         print("\n%-8s %9s %7s %8s %7s %7s %7s %6s %6s %6s %7s %6s %5s %9s %s" % (
             "case", "lines", "MB", "convert", "wc -l", "cat", "write", "x wc", "x cat", "xfloor",
             "Mline/s", "MB/s", "RSS", "blocks", "[interact  x bat  RSS]"))

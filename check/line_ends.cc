@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -162,22 +161,22 @@ void LineEndScan::takeText(Lines& lines, std::size_t count, char lastByte) {
   lines.last = lastByte;
 }
 
+bool LineEndScan::startsPlainly(const Lines& lines) {
+  return lines.length == 0 && !lines.afterFullLine && lines.pendingLf == 0 &&
+         !lines.afterDataCr && lines.stretch.bytes == 0;
+}
+
 void LineEndScan::take(std::string_view bytes) {
-  // Where the next byte of each kind that ends a run of text stands, found
-  // with memchr: each byte is looked at once for each kind.
-  constexpr char stops[] = {cr, lf, ctrlZ};
-  std::size_t next[std::size(stops)];
-  const auto find = [&bytes](char byte, std::size_t from) {
-    return std::min(bytes.find(byte, from), bytes.size());
-  };
-  for (std::size_t kind = 0; kind < std::size(stops); ++kind) next[kind] = find(stops[kind], 0);
-  const auto nextStop = [&](std::size_t from) {
-    std::size_t nearest = bytes.size();
-    for (std::size_t kind = 0; kind < std::size(stops); ++kind) {
-      if (next[kind] < from) next[kind] = find(stops[kind], from);
-      nearest = std::min(nearest, next[kind]);
+  // The end of a run of text: CR, LF and Ctrl-Z are all below the
+  // blank, so one comparison passes most bytes.
+  const auto nextStop = [&bytes](std::size_t from) {
+    for (; from < bytes.size(); ++from) {
+      const char byte = bytes[from];
+      if (static_cast<unsigned char>(byte) <= static_cast<unsigned char>(ctrlZ) &&
+          (byte == cr || byte == lf || byte == ctrlZ))
+        break;
     }
-    return nearest;
+    return from;
   };
   for (std::size_t at = 0; at < bytes.size();) {
     const char byte = bytes[at];
@@ -190,6 +189,20 @@ void LineEndScan::take(std::string_view bytes) {
     }
     if (byte != cr && byte != lf && byte != ctrlZ) {
       const std::size_t end = nextStop(at);
+      if (sawCr_ && end < bytes.size() && bytes[end] == cr && end - at < maxLineLength &&
+          startsPlainly(crLines_)) {
+        // The common line of a file with CR: text up to a CR that ends it,
+        // short of the cut, with nothing to find in it. The LF after the
+        // CR goes with it.
+        Lines& lines = crLines_;
+        ++lines.lines;
+        lines.last = 0;
+        lines.stretch = Stretch{lines.lines + 1};
+        lines.skippingLf = true;
+        at = end + 1;
+        if (at < bytes.size() && bytes[at] == lf) ++at;
+        continue;
+      }
       takeText(crLines_, end - at, bytes[end - 1]);
       if (!sawCr_) takeText(lfLines_, end - at, bytes[end - 1]);
       at = end;

@@ -49,6 +49,8 @@ class LineEndScan {
   void takeWithCr(char byte);
   void takeWithLf(char byte);
   static void collect(Lines& lines, char byte);
+  // At the start of a line, with nothing pending from the bytes before it.
+  static bool startsPlainly(const Lines& lines);
   static void takeText(Lines& lines, std::size_t count, char lastByte);
   static void endStretch(Lines& lines, FindingSink& into, bool withCr);
 
