@@ -75,8 +75,9 @@ The bore program is the same with or without them.
 
 Exit status:
   0  every SOURCE was converted (with --check: checked without a warning)
-  1  at least one SOURCE failed (reported on standard error; the others
-     were still converted), or gave a warning with --check or --strict
+  1  at least one SOURCE failed, or standard output could not be written
+     (reported on standard error; the other SOURCEs were still converted),
+     or a SOURCE gave a warning with --check or --strict
   2  the command line is wrong
 
 Examples:
@@ -99,8 +100,10 @@ std::string reasonFor(std::int16_t code) {
   switch (code) {
     case error::fileNotFound: return "no such file";
     case error::pathNotFound: return "no such directory";
-    case error::accessDenied: return "permission denied or is a directory";
-    case error::diskFull: return "disk full or file too large";
+    case error::accessDenied: return "permission denied";
+    case error::isDirectory: return "is a directory";
+    case error::diskFull: return "no space left on device";
+    case error::fileTooLarge: return "file too large";
     case error::readPastEnd: return "read error: the file ended early";
     case error::platformFailure: return "read or write error";
     case error::deviceIoError: return "input/output error";
@@ -114,6 +117,7 @@ std::string reasonFor(std::int16_t code) {
     case error::outOfMemory: case error::textStorageFull: return "out of memory";
     case error::overflow: return "a number too large";
     case error::sameFile: return "output would overwrite the source";
+    case error::sourceChanged: return "changed while it was converted";
     default: return "error " + std::to_string(code);
   }
 }
@@ -124,12 +128,11 @@ void writeWhole(OpenFile& file, std::string_view bytes) {
 }
 
 void copyToStandardOutput(FileSystem& fileSystem, OpenFile& file) {
-  std::cout.flush();
-  OpenFile output = fileSystem.standardOutput();
   char buffer[16384];
   for (std::uint64_t offset = 0;; offset += sizeof buffer) {
     const std::size_t got = file.readFully(offset, buffer, sizeof buffer);
-    writeWhole(output, {buffer, got});
+    if (const std::int16_t failure = fileSystem.writeToStandardOutput({buffer, got}))
+      raiseError(failure);
     if (got < sizeof buffer) return;
   }
 }
@@ -196,6 +199,10 @@ struct Job {
   TemporaryFile boreProgram;
   TemporaryFile picture;
   Conversion conversion;
+  // The source as it was before its first read, and a handle to it to see
+  // whether it is still so.
+  OpenFile source;
+  FileStatus sourceBefore;
   TextFileTable files{fileSystem};
   // Only with a picture asked for: it needs a first pass for its extent.
   std::optional<PreviewRecorder> recorder;
@@ -205,13 +212,18 @@ struct Job {
   std::optional<Checker> checker;
 };
 
-// The files a failure is reported for.
-enum class Blamed { source, boreProgram, picture };
+// The files a failure is reported for. Sent to standard output, the bore
+// program is gathered in a temporary file first.
+enum class Blamed { source, boreProgram, picture, standardOutput };
 
-std::string_view nameOf(const Job& job, Blamed blamed) {
-  if (blamed == Blamed::source) return job.settings.sourceName;
-  if (blamed == Blamed::picture) return *job.options.previewName;
-  if (job.toStandardOutput) return "standard output";
+std::string nameOf(Job& job, Blamed blamed) {
+  switch (blamed) {
+    case Blamed::source: return job.settings.sourceName;
+    case Blamed::picture: return *job.options.previewName;
+    case Blamed::standardOutput: return "standard output";
+    case Blamed::boreProgram: break;
+  }
+  if (job.toStandardOutput) return "temporary file in " + job.fileSystem.temporaryDirectory();
   return job.settings.outputName;
 }
 
@@ -223,6 +235,11 @@ void refuseToOverwriteTheSource(Job& job) {
   else if (job.fileSystem.isStandardOutput(source))
     raiseError(error::sameFile);
   if (job.options.previewName) refuseSameFile(source, *job.options.previewName, job.fileSystem);
+}
+
+void noteTheSource(Job& job) {
+  job.source = job.fileSystem.openForReading(job.settings.sourceName);
+  job.sourceBefore = job.fileSystem.status(job.source.handle());
 }
 
 void measureThePlan(Job& job) {
@@ -281,15 +298,39 @@ void drawThePicture(Job& job) {
   job.picture.file().sync();
 }
 
+// A source written to while it was read (grown, cut short) gave a bore
+// program made from two different files: it must not replace the target.
+void checkTheSourceIsUnchanged(Job& job) {
+  if (job.fileSystem.status(job.source.handle()) != job.sourceBefore)
+    raiseError(error::sourceChanged);
+}
+
 void putTheBoreProgramInPlace(Job& job) {
-  if (job.toStandardOutput)
-    copyToStandardOutput(job.fileSystem, job.boreProgram.file());
-  else
-    job.boreProgram.replace(job.settings.outputName);
+  if (!job.toStandardOutput) job.boreProgram.replace(job.settings.outputName);
+}
+
+void sendTheBoreProgramOut(Job& job) {
+  if (job.toStandardOutput) copyToStandardOutput(job.fileSystem, job.boreProgram.file());
 }
 
 void putThePictureInPlace(Job& job) {
   if (job.recorder) job.picture.replace(*job.options.previewName);
+}
+
+// On standard error when standard output holds the bore program, flushed
+// there line by line so that it keeps its place among the error lines when
+// both streams go to one pipe.
+void printTheSummary(Job& job) {
+  if (job.options.quiet) return;
+  const std::string line = job.settings.sourceName + " -> " +
+                           nameOf(job, job.toStandardOutput ? Blamed::standardOutput
+                                                            : Blamed::boreProgram) +
+                           ": " + conversionCounts(job.conversion) +
+                           warningCount(job.findings.printed) + "\n";
+  if (job.toStandardOutput)
+    std::cerr << line << std::flush;
+  else if (const std::int16_t failure = job.fileSystem.writeToStandardOutput(line))
+    raiseError(failure);
 }
 
 struct Stage {
@@ -298,9 +339,12 @@ struct Stage {
 };
 
 // In order. The bore program and the picture get into place only once both
-// are complete, and with --strict only without a finding.
+// are complete, and with --strict only without a finding. A summary line
+// that cannot be written fails its source, though its bore program is in
+// place: each source gets a summary line or a report.
 constexpr Stage makingStages[] = {
     {refuseToOverwriteTheSource, Blamed::source},
+    {noteTheSource, Blamed::source},
     {measureThePlan, Blamed::source},
     {openTheSource, Blamed::source},
     {startTheCheck, Blamed::source},
@@ -308,16 +352,20 @@ constexpr Stage makingStages[] = {
     {convertTheSource, Blamed::source},
     {completeTheBoreProgram, Blamed::boreProgram},
     {drawThePicture, Blamed::picture},
+    {checkTheSourceIsUnchanged, Blamed::source},
 };
 constexpr Stage placingStages[] = {
     {putTheBoreProgramInPlace, Blamed::boreProgram},
+    {sendTheBoreProgramOut, Blamed::standardOutput},
     {putThePictureInPlace, Blamed::picture},
+    {printTheSummary, Blamed::standardOutput},
 };
 
 Blamed blamedFor(const Stage& stage, std::int16_t code) {
   // Of the source's stages only the pass writes, and what it writes is the
   // bore program.
-  if (code == error::diskFull && stage.blamed == Blamed::source) return Blamed::boreProgram;
+  const bool full = code == error::diskFull || code == error::fileTooLarge;
+  if (full && stage.blamed == Blamed::source) return Blamed::boreProgram;
   return stage.blamed;
 }
 
@@ -358,12 +406,6 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
               << reasonFor(failed) << '\n';
     return false;
   }
-  // Flushed line by line so that it keeps its place among the error lines
-  // when both streams go to one pipe.
-  if (!options.quiet)
-    (job.toStandardOutput ? std::cerr : std::cout)
-        << source << " -> " << nameOf(job, Blamed::boreProgram) << ": "
-        << conversionCounts(job.conversion) << warningCount(job.findings.printed) << std::endl;
   return true;
 }
 
@@ -377,13 +419,18 @@ bool checkOne(const BatchOptions& options, const std::string& source) {
         checkSource(source, options.settings, options.stepGiven, findings);
     printFindings(source, findings);
     const std::string warnings = counted(findings.count(), "warning");
-    if (!options.quiet)
-      std::cout << source << ": "
-                << (options.stepGiven
-                        ? conversionCounts(checked) + ", " + warnings
-                        : counted(checked.runningLineCount, "line") + ", " + warnings +
-                              " (no step given: the bore blocks are not checked)")
-                << std::endl;
+    const std::string line =
+        source + ": " +
+        (options.stepGiven ? conversionCounts(checked) + ", " + warnings
+                           : counted(checked.runningLineCount, "line") + ", " + warnings +
+                                 " (no step given: the bore blocks are not checked)") +
+        "\n";
+    const std::int16_t failure =
+        options.quiet ? 0 : platformFileSystem().writeToStandardOutput(line);
+    if (failure != 0) {
+      std::cerr << "iso2tlv: standard output: " << reasonFor(failure) << '\n';
+      return false;
+    }
   } catch (const Failure& failure) {
     std::cerr << "iso2tlv: " << source << ": " << reasonFor(failure.code) << '\n';
     return false;
@@ -403,6 +450,14 @@ int checkAll(const BatchOptions& options) {
   return exitCode;
 }
 
+// The help or the version; the exit code.
+int print(std::string_view text) {
+  const std::int16_t failure = platformFileSystem().writeToStandardOutput(text);
+  if (failure == 0) return 0;
+  std::cerr << "iso2tlv: standard output: " << reasonFor(failure) << '\n';
+  return 1;
+}
+
 }  // namespace
 
 int runBatch(int argc, char** argv) {
@@ -413,14 +468,8 @@ int runBatch(int argc, char** argv) {
     return 2;
   }
   const BatchOptions& options = line.options;
-  if (options.help) {
-    std::cout << helpText;
-    return 0;
-  }
-  if (options.version) {
-    std::cout << versionText;
-    return 0;
-  }
+  if (options.help) return print(helpText);
+  if (options.version) return print(versionText);
   if (options.check) return checkAll(options);
   installStopHandlers(ClosedPipe::stops);
   int exitCode = 0;
@@ -430,10 +479,8 @@ int runBatch(int argc, char** argv) {
       if (stopRequested()) throw Interrupted{};
     }
   } catch (const Interrupted&) {
-    std::cout.flush();
     endByStop();
   }
-  std::cout.flush();
   restoreStopHandlers();
   return exitCode;
 }

@@ -1,24 +1,32 @@
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "app/batch.h"
 #include "app/dialogue.h"
 #include "console/console.h"
-#include "console/tty_terminal.h"
+#include "console/platform_terminal.h"
 #include "textfile/failure.h"
+#include "textfile/process_start.h"
 #include "textfile/text_file.h"
 
 using namespace iso2tlv;
 
 int main(int argc, char** argv) {
+  if (!prepareProcess()) {
+    std::fputs(
+        "iso2tlv: a closed standard input, output or error cannot be opened on the null device\n",
+        stderr);
+    return 1;
+  }
   if (argc > 1) return runBatch(argc, argv);
-  if (!TtyTerminal::available()) {
+  const std::unique_ptr<Terminal> terminal = platformTerminal();
+  if (terminal == nullptr) {
     std::fputs("iso2tlv: the dialogue needs a terminal on standard input and output\n", stderr);
     return 2;
   }
-  TtyTerminal terminal;
   TextFileTable files;
-  Console console(terminal, files);
+  Console console(*terminal, files);
   ConverterState state;
   try {
     return runDialogue(console, files, state);

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "textfile/failure.h"
 #include "textfile/file_system.h"
@@ -20,9 +22,11 @@ std::int16_t errorFor(int platformError) {
   switch (platformError) {
     case ENOENT: return error::fileNotFound;
     case ENOTDIR: return error::pathNotFound;
-    case EACCES: case EPERM: case EISDIR: return error::accessDenied;
+    case EACCES: case EPERM: return error::accessDenied;
+    case EISDIR: return error::isDirectory;
     case EROFS: return error::writeProtected;
-    case ENOSPC: case EDQUOT: case EFBIG: return error::diskFull;
+    case ENOSPC: case EDQUOT: return error::diskFull;
+    case EFBIG: return error::fileTooLarge;
     case EMFILE: case ENFILE: return error::tooManyFiles;
     case ENAMETOOLONG: return error::badFileName;
     case ENOMEM: return error::outOfMemory;
@@ -62,11 +66,13 @@ bool sameStatus(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX".
-std::string patternBeside(const std::string& target) {
+// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX", or "dir/.iso2tlv.XXXXXX" for
+// a name too long to take the eight bytes more.
+std::string patternBeside(const std::string& target, bool nameFits) {
   const std::size_t slash = target.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
+  return target.substr(0, nameStart) + "." +
+         (nameFits ? target.substr(nameStart) : std::string("iso2tlv")) + ".XXXXXX";
 }
 
 // A replaced file keeps its permissions, as emptying it would; a new one
@@ -91,33 +97,51 @@ class PosixFileSystem : public FileSystem {
     // open() takes a directory for reading; its bytes cannot be read.
     struct stat status {};
     if (::fstat(descriptorOf(file.handle()), &status) != 0) raisePlatformError();
-    if (S_ISDIR(status.st_mode)) raiseError(error::accessDenied);
+    if (S_ISDIR(status.st_mode)) raiseError(error::isDirectory);
     if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
     return file;
   }
 
   OpenFile createForWriting(const std::string& name) override {
-    return opened(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    // Without waiting, so that a FIFO cannot hang the open until a reader
+    // comes, and as no controlling terminal.
+    const int descriptor = ::open(
+        name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    // ENXIO: a FIFO without a reader, or a device without its unit.
+    if (descriptor < 0 && errno == ENXIO) raiseError(error::badFileMode);
+    if (descriptor < 0) raiseErrorFor(errno, name);
+    OpenFile file(*this, {descriptor});
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) raisePlatformError();
+    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
+    // Writes wait as usual: some file systems heed the flag for regular
+    // files too.
+    if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+      raisePlatformError();
+    return file;
   }
 
   TemporaryFile createBeside(const std::string& target) override {
     const mode_t permissions = permissionsFor(target);
-    TemporaryFile file = made(patternBeside(target));
+    TemporaryFile file = made(patternBeside(target, true), patternBeside(target, false));
     // Made with mode 0600.
     if (::fchmod(descriptorOf(file.file().handle()), permissions) != 0) raisePlatformError();
     return file;
   }
 
-  TemporaryFile createTemporary() override {
+  std::string temporaryDirectory() override {
     const char* directory = std::getenv("TMPDIR");
-    return made(std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-                "/iso2tlv.XXXXXX");
+    return directory != nullptr && *directory != '\0' ? directory : "/tmp";
   }
 
-  OpenFile standardOutput() override {
+  TemporaryFile createTemporary() override { return made(temporaryDirectory() + "/iso2tlv.XXXXXX"); }
+
+  std::int16_t writeToStandardOutput(std::string_view bytes) override {
+    // A descriptor of its own, so that closing the file leaves standard
+    // output open.
     const int descriptor = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (descriptor < 0) raisePlatformError();
-    return OpenFile(*this, {descriptor});
+    if (descriptor < 0) return errorFor(errno);
+    return OpenFile(*this, {descriptor}).writeAll(bytes);
   }
 
   void replace(const std::string& from, const std::string& target) override {
@@ -143,7 +167,23 @@ class PosixFileSystem : public FileSystem {
   }
 
   Transfer write(FileHandle file, const char* data, std::size_t size) override {
-    return transferred(::write(descriptorOf(file), data, size));
+    for (;;) {
+      const ssize_t count = ::write(descriptorOf(file), data, size);
+      if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return transferred(count);
+      // A pipe or device whose owner set it not to wait, full for now:
+      // wait until it takes bytes again, as for any other output. A
+      // signal breaks the wait off as it would the write.
+      pollfd ready{descriptorOf(file), POLLOUT, 0};
+      if (::poll(&ready, 1, -1) < 0) return transferred(-1);
+    }
+  }
+
+  FileStatus status(FileHandle file) override {
+    struct stat status {};
+    if (::fstat(descriptorOf(file), &status) != 0) raisePlatformError();
+    const std::int64_t nanoseconds =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return {static_cast<std::uint64_t>(status.st_size), nanoseconds};
   }
 
   void sync(FileHandle file) override {
@@ -159,8 +199,13 @@ class PosixFileSystem : public FileSystem {
     return OpenFile(*this, {descriptor});
   }
 
-  TemporaryFile made(std::string pattern) {
-    const int descriptor = ::mkstemp(pattern.data());
+  // Under the pattern, or under the shorter one when the name is too long.
+  TemporaryFile made(std::string pattern, std::string shorter = {}) {
+    int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0 && errno == ENAMETOOLONG && !shorter.empty()) {
+      pattern = std::move(shorter);
+      descriptor = ::mkstemp(pattern.data());
+    }
     if (descriptor < 0) raiseErrorFor(errno, pattern);
     return TemporaryFile(*this, OpenFile(*this, {descriptor}), std::move(pattern));
   }

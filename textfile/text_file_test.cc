@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "testing/file_size_limit.h"
 #include "testing/raised_code.h"
 #include "testing/temporary_directory.h"
+#include "textfile/stop_signal.h"
 
 namespace iso2tlv {
 namespace {
@@ -292,9 +295,9 @@ TEST_F(TextFileTest, ARefusedOpenNamesItsCause) {
       {"missing directory, writing", "O", path("nodir/a.tlv"), error::pathNotFound},
       {"a file on the way, reading", "I", path("file/a.iso"), error::pathNotFound},
       {"a file on the way, writing", "O", path("file/a.tlv"), error::pathNotFound},
-      {"directory as input", "I", path("sub"), error::accessDenied},
-      {"directory with a slash as input", "I", path("sub/"), error::accessDenied},
-      {"directory as output", "O", path("sub"), error::accessDenied},
+      {"directory as input", "I", path("sub"), error::isDirectory},
+      {"directory with a slash as input", "I", path("sub/"), error::isDirectory},
+      {"directory as output", "O", path("sub"), error::isDirectory},
       // A device or a pipe may never end or wait for a key: only files are read.
       {"/dev/zero as input", "I", "/dev/zero", error::badFileMode},
       {"/dev/null as input", "I", "/dev/null", error::badFileMode},
@@ -535,8 +538,9 @@ TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
 }
 
 // A disk that fills up part way, for real through a file size limit and in
-// the faulty file system: the write is raised as a full disk, nothing is
-// raised at closing, and the file keeps what the file system took.
+// the faulty file system: the write is raised as a full disk (a file too
+// large at the limit), nothing is raised at closing, and the file keeps
+// what the file system took.
 TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
   const std::string text(99, 'x');
   const std::string half(outputBufferSize / 2 + 1, 'h');
@@ -579,7 +583,7 @@ TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
         raised = raisedCode([&] { c.write(table); });
         raisedAtClose = raisedCode([&] { table.closeAllFiles(); });
       }
-      EXPECT_EQ(raised, error::diskFull) << what;
+      EXPECT_EQ(raised, sizeLimit ? error::fileTooLarge : error::diskFull) << what;
       EXPECT_EQ(raisedAtClose, 0) << what;
       EXPECT_EQ(fileBytes("b.tlv"), c.written.substr(0, c.room)) << what;
     }
@@ -627,6 +631,37 @@ TEST_F(TextFileTest, CallsBrokenOffAndShortWritesLoseNothing) {
       EXPECT_EQ(fileBytes("b.tlv"), joined(lines, "\r\n")) << what;
     }
   }
+}
+
+// A call broken off while a stop is asked for is not asked again: a read or
+// a write that waits on a file server that stopped answering must not hold
+// the stop up. What was read and written before stays.
+TEST_F(TextFileTest, ACallBrokenOffByAStopEndsWithTheStop) {
+  const Lines lines = linesFilling(2 * inputBlockSize + 77, "\r\n");
+  writeFile("a.iso", joined(lines, "\r\n"));
+  std::atomic<bool> stop = false;
+  linkStopRequest(&stop);
+  FaultyFileSystem faulty;
+  TextFileTable table(faulty);
+  table.openFile("I", source, path("a.iso"));
+  table.openFile("O", bore, path("b.tlv"));
+  table.writeLine(bore, "G01 X1");
+  table.flushOutput();
+  stop = true;
+  faulty.interruptions = 1;
+  table.writeLine(bore, "G01 X2");
+  EXPECT_EQ(raisedCode([&] { table.flushOutput(); }), error::stopped);
+  Lines taken;
+  EXPECT_EQ(raisedCode([&] {
+              while (!table.atEndOfFile(source)) taken.emplace_back(table.readLine(source));
+            }),
+            error::stopped);
+  linkStopRequest(nullptr);
+  table.closeAllFiles();
+  EXPECT_FALSE(taken.empty());
+  EXPECT_LT(taken.size(), lines.size());
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), lines.begin()));
+  EXPECT_EQ(fileBytes("b.tlv"), "G01 X1\r\n");
 }
 
 TEST_F(TextFileTest, AWriteThatTakesNothingIsAFullDisk) {
