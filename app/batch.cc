@@ -255,7 +255,7 @@ void openTheSource(Job& job) { job.files.openFile("I", sourceFile, job.settings.
 void startTheCheck(Job& job) {
   if (job.options.noWarnings && !job.options.strict) return;
   job.checker.emplace(job.settings, true, job.findings);
-  scanLineEnds(job.settings.sourceName, job.findings);
+  scanLineEnds(job.settings.sourceName, job.findings, job.fileSystem);
 }
 
 void openTheBoreProgram(Job& job) {

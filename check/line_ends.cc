@@ -1,11 +1,9 @@
 #include "check/line_ends.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "textfile/failure.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -238,18 +236,15 @@ void LineEndScan::finish() {
                       plural(bytesAfterCtrlZ_, "byte") + " after it are not read");
 }
 
-void scanLineEnds(std::string_view sourceName, FindingSink& findings) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      std::fopen(std::string(sourceName).c_str(), "rb"), &std::fclose);
-  if (!file) raiseError(error::platformFailure);
+void scanLineEnds(std::string_view sourceName, FindingSink& findings, FileSystem& fileSystem) {
+  OpenFile file = fileSystem.openForReading(std::string(sourceName));
   LineEndScan scan(findings);
   const auto block = std::make_unique_for_overwrite<char[]>(inputBlockSize);
-  for (;;) {
-    const std::size_t got = std::fread(block.get(), 1, inputBlockSize, file.get());
+  for (std::uint64_t offset = 0;; offset += inputBlockSize) {
+    const std::size_t got = file.readFully(offset, block.get(), inputBlockSize);
     scan.take({block.get(), got});
     if (got < inputBlockSize) break;
   }
-  if (std::ferror(file.get())) raiseError(error::deviceIoError);
   scan.finish();
 }
 

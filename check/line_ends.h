@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "check/finding.h"
+#include "textfile/file_system.h"
 
 namespace iso2tlv {
 
@@ -66,7 +67,9 @@ class LineEndScan {
 };
 
 // The scan over the named file, read once from its start, in blocks.
-// Raises the text files' errors.
-void scanLineEnds(std::string_view sourceName, FindingSink& findings);
+// Raises the file system's errors, and error::stopped for a read that a
+// stop request broke off.
+void scanLineEnds(std::string_view sourceName, FindingSink& findings,
+                  FileSystem& fileSystem = platformFileSystem());
 
 }  // namespace iso2tlv
