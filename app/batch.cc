@@ -172,6 +172,10 @@ struct JobFindings final : FindingSink {
                      finding.count);
     printed.take(std::move(finding));
   }
+  void tally(std::int64_t line, std::string_view name) override {
+    if (recorder) recorder->mark(line, {}, 1);
+    printed.tally(line, name);
+  }
 
   std::string_view source;
   std::optional<PreviewRecorder>& recorder;

@@ -32,20 +32,32 @@ bool Findings::wantsMessage(std::string_view name) {
   return seen == nullptr || seen->count < shownPerName;
 }
 
+Findings::PerName& Findings::entry(std::string_view name) {
+  if (PerName* seen = find(name)) return *seen;
+  last_ = &*perName_.emplace(std::string(name), PerName{}).first;
+  return last_->second;
+}
+
 void Findings::take(Finding finding) {
-  count_ += finding.count;
-  PerName* seen = find(finding.name);
-  if (seen == nullptr) {
-    last_ = &*perName_.emplace(finding.name, PerName{}).first;
-    seen = &last_->second;
-  }
-  seen->count += finding.count;
-  if (finding.count == 1 && seen->count <= shownPerName) {
+  PerName& seen = entry(finding.name);
+  if (finding.count == 1 && seen.count < shownPerName) {
+    ++count_;
+    ++seen.count;
     shown_.push_back(std::move(finding));
     return;
   }
-  seen->unshown += finding.count;
-  seen->lastUnshown = std::max(seen->lastUnshown, finding.line);
+  countUnshown(seen, finding.line, finding.count);
+}
+
+void Findings::tally(std::int64_t line, std::string_view name) {
+  countUnshown(entry(name), line, 1);
+}
+
+void Findings::countUnshown(PerName& seen, std::int64_t line, std::int64_t count) {
+  count_ += count;
+  seen.count += count;
+  seen.unshown += count;
+  seen.lastUnshown = std::max(seen.lastUnshown, line);
 }
 
 void Findings::passOn(FindingSink& sink) const {

@@ -30,6 +30,8 @@ class FindingSink {
   // is not is only counted, and needs none.
   virtual bool wantsMessage(std::string_view name) = 0;
   virtual void take(Finding finding) = 0;
+  // A finding that is only counted, one that no one wanted the message of.
+  virtual void tally(std::int64_t line, std::string_view name) = 0;
   void add(std::int64_t line, std::string_view name, std::string message) {
     take({line, std::string(name), std::move(message)});
   }
@@ -37,7 +39,10 @@ class FindingSink {
   // message only when it is kept.
   template <class Message>
   void report(std::int64_t line, std::string_view name, Message&& message) {
-    take({line, std::string(name), wantsMessage(name) ? message() : std::string()});
+    if (wantsMessage(name))
+      take({line, std::string(name), message()});
+    else
+      tally(line, name);
   }
 
  protected:
@@ -54,6 +59,7 @@ class Findings final : public FindingSink {
 
   bool wantsMessage(std::string_view name) override;
   void take(Finding finding) override;
+  void tally(std::int64_t line, std::string_view name) override;
   // Hands every finding on as it was taken here, the rest of a name as the
   // one finding that counts them.
   void passOn(FindingSink& sink) const;
@@ -73,6 +79,8 @@ class Findings final : public FindingSink {
   // A name's counts; the last one asked for is kept at hand, as findings
   // of one name tend to come in runs.
   PerName* find(std::string_view name);
+  PerName& entry(std::string_view name);
+  void countUnshown(PerName& seen, std::int64_t line, std::int64_t count);
 
   std::vector<Finding> shown_;
   std::map<std::string, PerName, std::less<>> perName_;
