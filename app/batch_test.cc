@@ -54,7 +54,8 @@ TEST(ParseCommandLine, TakesOptionsInTheUsualForms) {
       {{"-s2", "a.iso"}, 2, "5", "100", "1000", none, false, Sources{"a.iso"}},
       {{"-qs2", "a.iso"}, 2, "5", "100", "1000", none, true, Sources{"a.iso"}},
       {{"-qs", "2", "a.iso"}, 2, "5", "100", "1000", none, true, Sources{"a.iso"}},
-      {{"--st=.5", "--qu", "a.iso"}, 0.5f, "5", "100", "1000", none, true, Sources{"a.iso"}},
+      // --st is both --step and --strict.
+      {{"--ste=.5", "--qu", "a.iso"}, 0.5f, "5", "100", "1000", none, true, Sources{"a.iso"}},
       // Options may follow the sources; "--" ends them, and "-" is a name.
       {{"a", "-s2", "b"}, 2, "5", "100", "1000", none, false, Sources{"a", "b"}},
       {{"-s2", "--", "-x", "--step=3"}, 2, "5", "100", "1000", none, false,
@@ -95,6 +96,22 @@ TEST(ParseCommandLine, TakesThePreviewsFileName) {
     EXPECT_EQ(line.usageError, "") << ::testing::PrintToString(arguments);
     EXPECT_EQ(line.options.previewName, "p.svg") << ::testing::PrintToString(arguments);
   }
+}
+
+TEST(ParseCommandLine, TakesTheCheckAndItsStepThatMayBeLeftOut) {
+  const BatchOptions check = parseCommandLine({"--check", "a", "b"}).options;
+  EXPECT_TRUE(check.check);
+  EXPECT_FALSE(check.stepGiven);
+  EXPECT_EQ(check.sources, (std::vector<std::string>{"a", "b"}));
+  const CommandLine withStep = parseCommandLine({"--ch", "-s2", "-z10", "a"});
+  EXPECT_EQ(withStep.usageError, "");
+  EXPECT_TRUE(withStep.options.stepGiven);
+  EXPECT_EQ(withStep.options.settings.safetyHeightText, "10");
+
+  const BatchOptions conversion = parseCommandLine({"-ws2", "--strict", "a"}).options;
+  EXPECT_TRUE(conversion.noWarnings && conversion.strict && conversion.stepGiven);
+  EXPECT_FALSE(conversion.check);
+  EXPECT_TRUE(parseCommandLine({"-s2", "--no-w", "a"}).options.noWarnings);
 }
 
 TEST(ParseCommandLine, HelpAndVersionStopTheParseWhereTheyStand) {
@@ -145,6 +162,14 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
       {{"a", "--step"}, "option '--step' requires an argument"},
       {{"-s2", "--quiet=yes", "a"}, "option '--quiet' doesn't allow an argument"},
       {{"--s=2", "a"}, "ambiguous option '--s'"},
+      {{"--st=2", "a"}, "ambiguous option '--st'"},
+      // The check writes nothing and prints every finding.
+      {{"--check", "-o", "x.tlv", "a"}, "--check takes no --output"},
+      {{"--check", "--preview", "p.svg", "a"}, "--check takes no --preview"},
+      {{"--check", "-w", "a"}, "--check takes no --no-warnings"},
+      {{"--check", "-s2", "--strict", "a"}, "--check takes no --strict"},
+      {{"--check"}, "no source file given"},
+      {{"-S", "a"}, "invalid option -- 'S'"},
       {{"-s2", "-o", "x.tlv", "a", "b"}, "--output takes one source only, 2 given"},
       {{"-s2", "--preview", "p.svg", "a", "b"}, "--preview takes one source only, 2 given"},
       {{"-s2", "--preview=", "a"}, "invalid value '' for --preview: empty"},
@@ -282,9 +307,12 @@ TEST_F(BatchTest, GoesOnWithTheOtherSourcesWhenOneFails) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(readFile(path("A.tlv")), workedExampleBore);
   EXPECT_EQ(readFile(path("B.tlv")), "G00 X1 Y1\r\nZ5F1000\r\nM30\r\n\x03\r\n");
-  EXPECT_EQ(result.err, "iso2tlv: " + path("MISSING.iso") + ": no such file\n");
+  EXPECT_EQ(result.err, "iso2tlv: " + path("MISSING.iso") + ": no such file\n" + path("B.nc") +
+                            ": warning: no line holds a capital Z: all 1 line is copied as the "
+                            "head, and the closing block follows the program's own end [no-z]\n");
   EXPECT_EQ(result.out, path("A.iso") + " -> " + path("A.tlv") + ": 7 lines, 2 bore points\n" +
-                            path("B.nc") + " -> " + path("B.tlv") + ": 1 line, 0 bore points\n");
+                            path("B.nc") + " -> " + path("B.tlv") +
+                            ": 1 line, 0 bore points, 1 warning\n");
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"A.iso", "A.tlv", "B.nc", "B.tlv"}));
 }
 
@@ -492,6 +520,106 @@ TEST_F(BatchTest, APreviewWithoutMemoryIsAFailureThatLeavesBothAsTheyWere) {
   }
 }
 
+// ----------------------------------------------------------- the check
+
+// A program as a CAM post writes one: the head ends at the comment's Z,
+// and a comment word's X gives a bore block where nothing goes.
+constexpr std::string_view surprisingSource =
+    "%\r\n(TOUCH OFF THE Z AXIS)\r\nG21\r\nG90\r\nG43 H1 Z5.\r\nG0 X10 Y10\r\n(EXPIRED)\r\n"
+    "G1 X20 Y10\r\nM30\r\n";
+
+// Its diagnostics, behind the name it was given as.
+std::string surprisingDiagnostics(const std::string& name) {
+  return name +
+         ":2: warning: the head ends at a Z inside a comment; lines 3-5 (G21, G90, G43 H1 Z5.) "
+         "are not copied [head-end]\n" +
+         name +
+         ":7: warning: the X of the comment word \"EXPIRED\" is read as this line's X, with the "
+         "value 0: a bore block is written at X10Y10 Z5., a place the program does not go to "
+         "[comment-axis]\n";
+}
+
+// The warnings go to standard error before the summary line that counts
+// them; the bore program is the one without them, byte for byte.
+TEST_F(BatchTest, PrintsTheWarningsAndCountsThemInTheSummary) {
+  writeFile(path("PART.iso"), surprisingSource);
+  const Outcome quiet = run({"-ws2", "-o", path("QUIET.tlv"), path("PART.iso")});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, path("PART.iso") + " -> " + path("QUIET.tlv") + ": 9 lines, 3 bore points\n");
+
+  const Outcome warned = run({"-s2", path("PART.iso")});
+  EXPECT_EQ(warned.exitCode, 0);
+  EXPECT_EQ(warned.err, surprisingDiagnostics(path("PART.iso")));
+  EXPECT_EQ(warned.out,
+            path("PART.iso") + " -> " + path("PART.tlv") + ": 9 lines, 3 bore points, 2 warnings\n");
+  EXPECT_EQ(readFile(path("PART.tlv")), readFile(path("QUIET.tlv")));
+
+  // With the picture too; -q drops the summary, not the warnings.
+  const Outcome drawn = run({"-qs2", "-o", path("DRAWN.tlv"), "--preview", path("PART.svg"),
+                             path("PART.iso")});
+  EXPECT_EQ(drawn.exitCode, 0);
+  EXPECT_EQ(drawn.err, surprisingDiagnostics(path("PART.iso")));
+  EXPECT_EQ(drawn.out, "");
+  EXPECT_EQ(readFile(path("DRAWN.tlv")), readFile(path("QUIET.tlv")));
+}
+
+// --strict: a source with a finding fails and leaves its target as it was;
+// the others are converted. -w keeps the warnings back, not the failure.
+TEST_F(BatchTest, StrictWritesNoBoreProgramForASourceWithAWarning) {
+  writeFile(path("PART.iso"), surprisingSource);
+  writeFile(path("CLEAN.iso"), workedExample);
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string diagnostics;
+  } cases[] = {
+      {"strict", {"--strict"}, surprisingDiagnostics(path("PART.iso"))},
+      {"strict, no warnings", {"--strict", "-w"}, ""},
+  };
+  for (const auto& c : cases) {
+    writeFile(path("PART.tlv"), "old bore program\r\n");
+    fs::remove(path("CLEAN.tlv"));
+    std::vector<std::string> arguments = c.options;
+    for (const std::string& more : {std::string("-s2"), path("PART.iso"), path("CLEAN.iso")})
+      arguments.push_back(more);
+    const Outcome result = run(arguments);
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_EQ(result.err, c.diagnostics + "iso2tlv: " + path("PART.iso") +
+                              ": 2 warnings with --strict: the bore program is not written\n")
+        << c.name;
+    EXPECT_EQ(result.out, path("CLEAN.iso") + " -> " + path("CLEAN.tlv") + ": 7 lines, 2 bore points\n")
+        << c.name;
+    EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n") << c.name;
+    EXPECT_EQ(readFile(path("CLEAN.tlv")), workedExampleBore) << c.name;
+    EXPECT_EQ(namesIn(work()),
+              (std::set<std::string>{"CLEAN.iso", "CLEAN.tlv", "PART.iso", "PART.tlv"}))
+        << c.name;
+  }
+}
+
+// Every finding that a picture is drawn for is marked in it, with the
+// diagnostic printed for it as its title; the title counts them.
+TEST_F(BatchTest, ThePreviewMarksEachWarning) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  writeFile(path("PART.iso"), surprisingSource);
+  const Outcome result = run({"-qs2", "--preview", path("PART.svg"), path("PART.iso")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto xpath = [&](const std::string& expression) {
+    const std::string command = "xmllint --xpath '" + expression + "' '" + path("PART.svg") +
+                                "' >'" + (root_ / "xpath").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << expression;
+    return readFile(root_ / "xpath");
+  };
+  const std::string signs = "//*[@id=\"drawing\"]//*[@class=\"finding\"]/*";
+  EXPECT_EQ(xpath("count(" + signs + ")"), "2\n");
+  EXPECT_EQ(xpath("string(" + signs + "[1]/*)") + xpath("string(" + signs + "[2]/*)"),
+            surprisingDiagnostics(path("PART.iso")));
+  EXPECT_EQ(xpath("string(//*[@class=\"subtitle\"])"),
+            "step 2 mm, 9 lines, 3 bore points, 2 warnings\n");
+}
+
 class StandardOutputTest : public BatchTest {
  protected:
   void SetUp() override {
@@ -665,6 +793,57 @@ TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
   EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
 }
 
+// --check reads each source, writes nothing, and says what it found on
+// standard error, then the summary line for the source.
+TEST_F(ProgramTest, ChecksWithoutWritingAnything) {
+  writeFile(path("PART.iso"), surprisingSource);
+  writeFile(path("CLEAN.iso"), workedExample);
+  const struct {
+    std::string arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"--check -s 2 CLEAN.iso", 0, "CLEAN.iso: 7 lines, 2 bore points, 0 warnings\n", ""},
+      {"--check -s2 PART.iso CLEAN.iso", 1,
+       "PART.iso: 9 lines, 3 bore points, 2 warnings\n"
+       "CLEAN.iso: 7 lines, 2 bore points, 0 warnings\n",
+       surprisingDiagnostics("PART.iso")},
+      // Without a step no bore block is checked: the comment word's goes.
+      {"--check PART.iso", 1,
+       "PART.iso: 9 lines, 1 warning (no step given: the bore blocks are not checked)\n",
+       surprisingDiagnostics("PART.iso").substr(0, surprisingDiagnostics("PART.iso").find('\n') + 1)},
+      {"--check -q CLEAN.iso NONE.iso", 1, "", "iso2tlv: NONE.iso: no such file\n"},
+      {"--check -s 2,5 CLEAN.iso", 2, "",
+       "iso2tlv: invalid value '2,5' for --step: ',5' is not part of the number\n"
+       "Try 'iso2tlv --help'.\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = start(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
+    EXPECT_EQ(result.out, c.out) << c.arguments;
+    EXPECT_EQ(result.err, c.err) << c.arguments;
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"CLEAN.iso", "PART.iso"})) << c.arguments;
+  }
+}
+
+// The sample programs give no finding through the command line either,
+// whether checked or converted.
+TEST_F(ProgramTest, TheSampleProgramsGiveNoWarning) {
+  for (const char* name : {"plate.iso", "pocket.iso", "worked.iso"})
+    fs::copy_file(fs::path(ISO2TLV_EXAMPLES) / name, work() / name);
+  for (const std::string step : {"0.5", "2", "5"}) {
+    const Outcome checked = start("--check -s " + step + " plate.iso pocket.iso worked.iso");
+    EXPECT_EQ(checked.exitCode, 0) << step;
+    EXPECT_EQ(checked.err, "") << step;
+    const Outcome converted = start("--strict -s " + step + " plate.iso pocket.iso worked.iso");
+    EXPECT_EQ(converted.exitCode, 0) << step;
+    EXPECT_EQ(converted.err, "") << step;
+    EXPECT_EQ(converted.out.find("warning"), std::string::npos) << converted.out;
+  }
+  EXPECT_EQ(start("--check plate.iso pocket.iso worked.iso").exitCode, 0);
+}
+
 // Started with standard descriptors closed, as some supervisors start
 // programs: the files opened must not take their numbers, or what is
 // printed would go into them.
@@ -782,7 +961,7 @@ TEST_F(ProgramTest, ASourceChangedWhileItIsConvertedFailsAndReplacesNothing) {
 TEST_F(ProgramTest, AReaderLeavingStandardOutputEarlyLeavesNothingBehind) {
   {
     std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
+    source << "Y0 Z-1\r\n";
     for (int x = 0; x < 100'000; ++x) source << 'X' << x * 2 << "\r\n";
   }
   const fs::path temporaryDirectory = root_ / "tmp";
@@ -831,7 +1010,7 @@ TEST_F(ProgramTest, AStandardOutputThatCannotBeWrittenIsAnError) {
 TEST_F(ProgramTest, WaitsForAFullPipeThatWasSetNotToWait) {
   {
     std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
+    source << "Y0 Z-1\r\n";
     for (int x = 0; x < 20'000; ++x) source << 'X' << x * 2 << "\r\n";
   }
   ASSERT_EQ(run({"-qs1", path("PART.iso")}).exitCode, 0);
@@ -979,8 +1158,9 @@ TEST_F(ProgramTest, HelpNamesEveryOption) {
   const Outcome result = start("--help");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(result.out.starts_with("Usage: iso2tlv [OPTIONS] SOURCE...\n"));
-  for (const char* option : {"--step", "--safety", "--feed", "--rapid", "--output", "--preview", "--quiet",
-                             "--help", "--version", "Exit status"})
+  for (const char* option : {"--step", "--safety", "--feed", "--rapid", "--output", "--preview",
+                             "--quiet", "--no-warnings", "--strict", "--check", "--help",
+                             "--version", "Exit status"})
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   // Its last line says where the rest is told.
   EXPECT_TRUE(result.out.ends_with("man iso2tlv\n")) << result.out;

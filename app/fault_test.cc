@@ -81,7 +81,7 @@ std::optional<std::string> nothingWritten(const std::optional<std::string>&) {
 // The bore program batch mode writes from the same source with the same
 // entries: the dialogue must write the same.
 std::optional<std::string> asBatchModeWritesIt(const std::optional<std::string>&) {
-  std::vector<std::string> arguments = {"iso2tlv", "-q", "-s", "2", "-o", "reference.tlv",
+  std::vector<std::string> arguments = {"iso2tlv", "-qw", "-s", "2", "-o", "reference.tlv",
                                         "SOURCE.ISO"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
