@@ -1,0 +1,44 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing/file_contents.h"
+#include "testing/raised_code.h"
+#include "textfile/failure.h"
+#include "textfile/file_system_test_fixture.h"
+
+namespace iso2tlv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(FileSystemTest, AReplacedFileKeepsItsPermissions) {
+  writeFile(path("PART.tlv"), "old");
+  fs::permissions(path("PART.tlv"), fs::perms(0640));
+  {
+    TemporaryFile file = fileSystem.createBeside(path("PART.tlv"));
+    file.replace(path("PART.tlv"));
+  }
+  EXPECT_EQ(fs::status(path("PART.tlv")).permissions(), fs::perms(0640));
+}
+
+TEST_F(FileSystemTest, AFifoOrASymbolicLinkIsNotReplaced) {
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
+  writeFile(path("PART.tlv"), "old");
+  fs::create_symlink("PART.tlv", path("LINK"));
+  for (const char* target : {"FIFO", "LINK"})
+    EXPECT_EQ(raisedCode([&] { fileSystem.createBeside(path(target)); }), error::badFileMode)
+        << target;
+  EXPECT_EQ(entries(), 3);
+}
+
+TEST_F(FileSystemTest, ASymbolicLinkReachesItsFile) {
+  writeFile(path("PART.iso"), "G00 X1\r\n");
+  fs::create_symlink("PART.iso", path("SOFT"));
+  EXPECT_TRUE(fileSystem.sameFile(path("SOFT"), path("PART.iso")));
+}
+
+}  // namespace
+}  // namespace iso2tlv
