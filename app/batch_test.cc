@@ -196,11 +196,7 @@ class BatchTest : public ::testing::Test {
 
   // stdoutFlags open the file standard output goes to, so a test can hand
   // the program one it appends to.
-  Outcome run(std::vector<std::string> arguments, int stdoutFlags = O_TRUNC) {
-    arguments.insert(arguments.begin(), "iso2tlv");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+  Outcome run(const std::vector<std::string>& arguments, int stdoutFlags = O_TRUNC) {
 
     const fs::path outPath = root_ / "stdout";
     const fs::path errPath = root_ / "stderr";
@@ -213,7 +209,7 @@ class BatchTest : public ::testing::Test {
     dup2(err, STDERR_FILENO);
     close(out);
     close(err);
-    const int exitCode = runBatch(static_cast<int>(arguments.size()), argv.data());
+    const int exitCode = runBatch(arguments);
     std::cout.flush();
     std::cerr.flush();
     dup2(savedOut, STDOUT_FILENO);

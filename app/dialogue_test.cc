@@ -178,7 +178,8 @@ TEST_P(ReportTest, StandsOnRowsFifteenAndSixteenAndTheSourceIsAskedForAgain) {
     }
   }
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(".")) files.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator("."))
+    files.push_back(entry.path().filename().string());
   const std::vector<std::string> existing =
       *c.existing ? std::vector<std::string>{c.existing} : std::vector<std::string>{};
   EXPECT_EQ(files, existing) << "nothing but the file there before";

@@ -1,8 +1,11 @@
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app/batch.h"
 #include "app/dialogue.h"
+#include "app/program_start.h"
 #include "console/console.h"
 #include "console/tty_terminal.h"
 #include "textfile/failure.h"
@@ -11,7 +14,8 @@
 using namespace iso2tlv;
 
 int main(int argc, char** argv) {
-  if (argc > 1) return runBatch(argc, argv);
+  const std::vector<std::string> arguments = startProgram(argc, argv);
+  if (!arguments.empty()) return runBatch(arguments);
   if (!TtyTerminal::available()) {
     std::fputs("iso2tlv: the dialogue needs a terminal on standard input and output\n", stderr);
     return 2;
