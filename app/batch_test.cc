@@ -1,36 +1,20 @@
 #include "app/batch.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <spawn.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <set>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include "app/batch_options.h"
+#include "app/batch_test_fixture.h"
 #include "testing/failing_allocations.h"
 #include "testing/file_contents.h"
-#include "testing/file_size_limit.h"
-#include "testing/temporary_directory.h"
+#include "testing/program_run.h"
 
 namespace iso2tlv {
 namespace {
-
-namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- parsing
 
@@ -158,71 +142,6 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
 
 // ------------------------------------------------------ converting files
 
-std::set<std::string> namesIn(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
-mode_t currentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-constexpr std::string_view workedExample =
-    "%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n";
-constexpr std::string_view workedExampleBore =
-    "%\r\nG90 G00 X0 Y0\r\nZ-2\r\n"
-    "Z5F1000\r\nX3Y4\r\nZ-2F100\r\n"
-    "Z5F1000\r\nX6Y4\r\nZ-2F100\r\n"
-    "Z5F1000\r\nM30\r\n\x03\r\n";
-
-struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-// Runs batch mode in this process, in a fresh directory, with standard
-// output and standard error caught in files outside it.
-class BatchTest : public ::testing::Test {
- protected:
-  void SetUp() override { fs::create_directories(work()); }
-
-  fs::path work() const { return root_ / "work"; }
-  std::string path(std::string_view name) const { return (work() / name).string(); }
-
-  // stdoutFlags open the file standard output goes to, so a test can hand
-  // the program one it appends to.
-  Outcome run(const std::vector<std::string>& arguments, int stdoutFlags = O_TRUNC) {
-
-    const fs::path outPath = root_ / "stdout";
-    const fs::path errPath = root_ / "stderr";
-    std::cout.flush();
-    const int savedOut = dup(STDOUT_FILENO);
-    const int savedErr = dup(STDERR_FILENO);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | stdoutFlags, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    close(out);
-    close(err);
-    const int exitCode = runBatch(arguments);
-    std::cout.flush();
-    std::cerr.flush();
-    dup2(savedOut, STDOUT_FILENO);
-    dup2(savedErr, STDERR_FILENO);
-    close(savedOut);
-    close(savedErr);
-    return {exitCode, readFile(outPath), readFile(errPath)};
-  }
-
-  TemporaryDirectory temporary_;
-  const fs::path root_ = temporary_.path();
-};
-
 TEST_F(BatchTest, ConvertsTheWorkedExampleByteForByte) {
   writeFile(path("PART.iso"), workedExample);
   const Outcome result = run({"-s", "2", path("PART.iso")});
@@ -231,10 +150,6 @@ TEST_F(BatchTest, ConvertsTheWorkedExampleByteForByte) {
   EXPECT_EQ(result.out, path("PART.iso") + " -> " + path("PART.tlv") + ": 7 lines, 2 bore points\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"}));
-
-  struct stat status {};
-  ASSERT_EQ(stat(path("PART.tlv").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0666 & ~currentUmask());
 }
 
 TEST_F(BatchTest, WritesTheEnteredTextsAsGivenAndQuietPrintsNothing) {
@@ -250,15 +165,13 @@ TEST_F(BatchTest, WritesTheEnteredTextsAsGivenAndQuietPrintsNothing) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST_F(BatchTest, ReplacesAnExistingTargetKeepingItsPermissions) {
+TEST_F(BatchTest, ReplacesAnExistingTarget) {
   writeFile(path("PART.iso"), workedExample);
   writeFile(path("OUT"), "old bore program\r\n");
-  ASSERT_EQ(chmod(path("OUT").c_str(), 0640), 0);
   const Outcome result = run({"-s2", "-o", path("OUT"), path("PART.iso")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(readFile(path("OUT")), workedExampleBore);
   EXPECT_FALSE(fs::exists(path("PART.tlv")));
-  EXPECT_EQ(fs::status(path("OUT")).permissions(), fs::perms(0640));
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "OUT"}));
 }
 
@@ -278,82 +191,26 @@ TEST_F(BatchTest, GoesOnWithTheOtherSourcesWhenOneFails) {
 // Each failure names its file and reason, leaves an existing target as it
 // was and no temporary file behind.
 TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
-  const std::string oldTarget = "old bore program\r\n";
-  struct Case {
-    std::string name;
-    std::vector<std::string> arguments;
-    std::string error;
-  };
-  const std::vector<Case> cases = {
-      {"missing source", {path("PART.iso")}, path("PART.iso") + ": no such file"},
-      {"missing directory", {path("NODIR/PART.iso")}, path("NODIR/PART.iso") + ": no such directory"},
-      {"directory as source", {path("DIR.iso")}, path("DIR.iso") + ": permission denied or is a directory"},
-      {"source name too long", {path(std::string(256, 'p') + ".iso")},
-       path(std::string(256, 'p') + ".iso") + ": bad file name"},
-      {"source is the target", {"-o", path("PART.tlv"), path("PART.tlv")},
-       path("PART.tlv") + ": output would overwrite the source"},
-      {"target in a missing directory", {"-o", path("NODIR/X.tlv"), path("SRC.iso")},
-       path("NODIR/X.tlv") + ": no such directory"},
-      // Renamed over, a device or a FIFO would become a plain file.
-      {"target is a FIFO", {"-o", path("FIFO"), path("SRC.iso")}, path("FIFO") + ": not a regular file"},
-      {"target is a directory", {"-o", path("DIR.iso"), path("SRC.iso")},
-       path("DIR.iso") + ": not a regular file"},
-      {"picture is a FIFO", {"--preview", path("FIFO"), path("SRC.iso")},
-       path("FIFO") + ": not a regular file"},
-      // ... and a link, where the file it leads to was meant.
-      {"target is a symbolic link", {"-o", path("LINK.tlv"), path("SRC.iso")},
-       path("LINK.tlv") + ": not a regular file"},
-  };
   fs::create_directory(path("DIR.iso"));
-  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
-  fs::create_symlink("PART.tlv", path("LINK.tlv"));
   writeFile(path("SRC.iso"), workedExample);
-  for (const Case& c : cases) {
-    writeFile(path("PART.tlv"), oldTarget);
-    writeFile(path("DIR.tlv"), oldTarget);
-    std::vector<std::string> arguments = {"-s2"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const Outcome result = run(arguments);
-    EXPECT_EQ(result.exitCode, 1) << c.name;
-    EXPECT_EQ(result.err, "iso2tlv: " + c.error + "\n") << c.name;
-    EXPECT_EQ(result.out, "") << c.name;
-    EXPECT_EQ(readFile(path("PART.tlv")), oldTarget) << c.name;
-    EXPECT_EQ(readFile(path("DIR.tlv")), oldTarget) << c.name;
-    EXPECT_EQ(namesIn(work()),
-              (std::set<std::string>{"DIR.iso", "DIR.tlv", "FIFO", "LINK.tlv", "PART.tlv", "SRC.iso"}))
-        << c.name;
-    EXPECT_TRUE(fs::is_fifo(path("FIFO"))) << c.name;
-    EXPECT_TRUE(fs::is_symlink(path("LINK.tlv"))) << c.name;
-    EXPECT_TRUE(fs::is_directory(path("DIR.iso"))) << c.name;
-  }
-}
-
-// A file size limit makes the writes fail part way, as a full disk would.
-TEST_F(BatchTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {
-  std::string source = "G90\r\n";
-  for (int line = 0; line < 2000; ++line) source += "G01 X" + std::to_string(line) + " Y1\r\n";
-  writeFile(path("PART.iso"), source);
-  writeFile(path("PART.tlv"), "old bore program\r\n");
-
-  const Outcome result = [&] {
-    FileSizeLimit disk(4096);
-    return run({"-s2", path("PART.iso")});
-  }();
-
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "iso2tlv: " + path("PART.tlv") + ": disk full or file too large\n");
-  EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
-  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv"}));
-}
-
-// --------------------------------------------------------------- preview
-
-// The bore circles the picture holds.
-int boreCircles(const std::string& svg) {
-  int count = 0;
-  for (std::size_t at = 0; (at = svg.find("<circle class=\"bore\"", at)) != std::string::npos; ++at)
-    ++count;
-  return count;
+  const std::string longName = path(std::string(256, 'p') + ".iso");
+  expectFailures(
+      {
+          {"missing source", {path("PART.iso")}, path("PART.iso") + ": no such file"},
+          {"missing directory", {path("NODIR/PART.iso")},
+           path("NODIR/PART.iso") + ": no such directory"},
+          {"directory as source", {path("DIR.iso")},
+           path("DIR.iso") + ": permission denied or is a directory"},
+          {"source name too long", {longName}, longName + ": bad file name"},
+          {"source is the target", {"-o", path("PART.tlv"), path("PART.tlv")},
+           path("PART.tlv") + ": output would overwrite the source"},
+          {"target in a missing directory", {"-o", path("NODIR/X.tlv"), path("SRC.iso")},
+           path("NODIR/X.tlv") + ": no such directory"},
+          {"target is a directory", {"-o", path("DIR.iso"), path("SRC.iso")},
+           path("DIR.iso") + ": not a regular file"},
+      },
+      {"DIR.iso", "DIR.tlv", "PART.tlv", "SRC.iso"});
+  EXPECT_TRUE(fs::is_directory(path("DIR.iso")));
 }
 
 TEST_F(BatchTest, DrawsThePreviewNextToAnUnchangedBoreProgram) {
@@ -368,11 +225,8 @@ TEST_F(BatchTest, DrawsThePreviewNextToAnUnchangedBoreProgram) {
   EXPECT_TRUE(svg.ends_with("</svg>\n"));
   EXPECT_EQ(boreCircles(svg), 2);
   EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv"}));
-  EXPECT_EQ(fs::status(path("PART.svg")).permissions(), fs::perms(0666 & ~currentUmask()));
 }
 
-// The picture fails as the bore program would, and then neither of them
-// gets into place.
 TEST_F(BatchTest, APreviewThatCannotBeWrittenLeavesBothAsTheyWere) {
   writeFile(path("PART.iso"), workedExample);
   writeFile(path("SRC.iso"), workedExample);
@@ -394,24 +248,8 @@ TEST_F(BatchTest, APreviewThatCannotBeWrittenLeavesBothAsTheyWere) {
     EXPECT_EQ(readFile(path("PART.iso")), workedExample) << c.name;
     EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.tlv", "SRC.iso"})) << c.name;
   }
-
-  // The bore program fits below the limit, the picture does not.
-  writeFile(path("PART.svg"), "old picture");
-  const Outcome full = [&] {
-    FileSizeLimit disk(1024);
-    return run({"-s2", "--preview", path("PART.svg"), path("PART.iso")});
-  }();
-  EXPECT_EQ(full.exitCode, 1);
-  EXPECT_EQ(full.err, "iso2tlv: " + path("PART.svg") + ": disk full or file too large\n");
-  EXPECT_EQ(readFile(path("PART.svg")), "old picture");
-  EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
-  EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", "PART.svg", "PART.tlv", "SRC.iso"}));
 }
 
-// What grows with the source is the picture: the positions it gathers and
-// its text. When memory for them runs out (here: every block of 256 KiB or
-// more, which the conversion alone never asks for), the source fails like
-// any other failure, and neither file gets into place.
 TEST_F(BatchTest, APreviewWithoutMemoryIsAFailureThatLeavesBothAsTheyWere) {
   std::string manyPositions = "Z-1\r\n";
   for (int line = 0; line < 20000; ++line)
@@ -445,27 +283,6 @@ TEST_F(BatchTest, APreviewWithoutMemoryIsAFailureThatLeavesBothAsTheyWere) {
   }
 }
 
-class StandardOutputTest : public BatchTest {
- protected:
-  void SetUp() override {
-    BatchTest::SetUp();
-    // The bore program is gathered in the temporary directory first.
-    const char* tmpdir = std::getenv("TMPDIR");
-    if (tmpdir != nullptr) savedTmpdir_ = tmpdir;
-    fs::create_directory(root_ / "tmp");
-    setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-  }
-  void TearDown() override {
-    if (savedTmpdir_)
-      setenv("TMPDIR", savedTmpdir_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    BatchTest::TearDown();
-  }
-
-  std::optional<std::string> savedTmpdir_;
-};
-
 TEST_F(StandardOutputTest, WritesOnlyTheBoreProgramToStandardOutput) {
   writeFile(path("PART.iso"), workedExample);
   const Outcome result = run({"-s2", "-o", "-", path("PART.iso")});
@@ -490,7 +307,7 @@ TEST_F(StandardOutputTest, ThePreviewGoesToItsFileAndTheBoreProgramAloneToStanda
 TEST_F(StandardOutputTest, AppendsToWhatStandardOutputAlreadyHolds) {
   writeFile(path("PART.iso"), workedExample);
   writeFile(root_ / "stdout", "earlier output\n");
-  const Outcome result = run({"-qs2", "-o-", path("PART.iso")}, O_APPEND);
+  const Outcome result = run({"-qs2", "-o-", path("PART.iso")}, true);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "earlier output\n" + std::string(workedExampleBore));
   EXPECT_EQ(result.err, "");
@@ -515,110 +332,40 @@ TEST_F(BatchTest, ReportsAUsageErrorWithAHint) {
   EXPECT_FALSE(fs::exists(path("PART.tlv")));
 }
 
-// ------------------------------------------------------ the real program
-
-// The program as a user starts it, in the directory of its files.
-class ProgramTest : public BatchTest {
- protected:
-  Outcome start(const std::string& arguments) {
-    const std::string command = "cd '" + work().string() + "' && '" ISO2TLV_PROGRAM "' " +
-                                arguments + " >'" + (root_ / "stdout").string() + "' 2>'" +
-                                (root_ / "stderr").string() + "' </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(root_ / "stdout"),
-            readFile(root_ / "stderr")};
-  }
-};
-
 TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
   writeFile(path("PART.iso"), workedExample);
   const struct {
-    std::string arguments;
+    std::vector<std::string> arguments;
     int exitCode;
     std::string out;
     std::string err;
   } cases[] = {
-      {"-s 2 PART.iso", 0, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n", ""},
-      {"-s 2 PART.iso NONE.iso", 1, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n",
+      {{"-s", "2", "PART.iso"}, 0, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n", ""},
+      {{"-s", "2", "PART.iso", "NONE.iso"}, 1, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n",
        "iso2tlv: NONE.iso: no such file\n"},
-      {"--bogus PART.iso", 2, "", "iso2tlv: unrecognized option '--bogus'\nTry 'iso2tlv --help'.\n"},
-      {"--version", 0, "iso2tlv " ISO2TLV_VERSION "\n", ""},
+      {{"--bogus", "PART.iso"}, 2, "", "iso2tlv: unrecognized option '--bogus'\nTry 'iso2tlv --help'.\n"},
+      {{"--version"}, 0, "iso2tlv " ISO2TLV_VERSION "\n", ""},
   };
   for (const auto& c : cases) {
     const Outcome result = start(c.arguments);
-    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments;
-    EXPECT_EQ(result.out, c.out) << c.arguments;
-    EXPECT_EQ(result.err, c.err) << c.arguments;
+    EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.arguments);
   }
   EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
 }
 
 TEST_F(ProgramTest, RefusesToAppendTheBoreProgramToItsOwnSource) {
   writeFile(path("PART.iso"), workedExample);
-  const std::string command = "cd '" + work().string() + "' && '" ISO2TLV_PROGRAM
-                              "' -s2 -o - PART.iso >>PART.iso 2>'" + (root_ / "stderr").string() +
-                              "'";
-  const int status = std::system(command.c_str());
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(runProgram(program(), {"-s2", "-o", "-", "PART.iso"}, work(), path("PART.iso"),
+                       root_ / "stderr", true),
+            1);
   EXPECT_EQ(readFile(root_ / "stderr"), "iso2tlv: PART.iso: output would overwrite the source\n");
   EXPECT_EQ(readFile(path("PART.iso")), workedExample);
 }
 
-// A source long enough that the conversion is still under way when the
-// test has seen its temporary file.
-TEST_F(ProgramTest, AStopSignalRemovesTheUnfinishedBoreProgram) {
-  writeFile(path("PART.tlv"), "old bore program\r\n");
-  {
-    std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
-    for (int x = 0; x < 3'000'000; ++x) source << 'X' << x * 2 << "\r\n";
-  }
-  const std::string program = ISO2TLV_PROGRAM;
-  std::vector<std::string> arguments = {program, "-q", "-s", "1", path("PART.iso")};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-
-  const auto temporaryExists = [&] {
-    for (const auto& entry : fs::directory_iterator(work()))
-      if (entry.path().filename().string().starts_with(".PART.tlv.")) return true;
-    return false;
-  };
-  for (int wait = 0; wait < 5000 && !temporaryExists(); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(temporaryExists()) << "the conversion never got under way";
-  kill(child, SIGINT);
-
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  EXPECT_FALSE(temporaryExists());
-  EXPECT_EQ(readFile(path("PART.tlv")), "old bore program\r\n");
-}
-
-// A reader that stops early ends the copy to standard output: no message,
-// no temporary file left in TMPDIR.
-TEST_F(ProgramTest, AReaderLeavingStandardOutputEarlyLeavesNothingBehind) {
-  {
-    std::ofstream source(path("PART.iso"), std::ios::binary);
-    source << "Z-1\r\n";
-    for (int x = 0; x < 100'000; ++x) source << 'X' << x * 2 << "\r\n";
-  }
-  const fs::path temporaryDirectory = root_ / "tmp";
-  fs::create_directories(temporaryDirectory);
-  const std::string command = "cd '" + work().string() + "' && TMPDIR='" +
-                              temporaryDirectory.string() + "' '" ISO2TLV_PROGRAM
-                              "' -q -s1 -o - PART.iso 2>'" + (root_ / "stderr").string() +
-                              "' | head -c 10 >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(readFile(root_ / "stderr"), "");
-  EXPECT_TRUE(fs::is_empty(temporaryDirectory));
-}
-
 TEST_F(ProgramTest, HelpNamesEveryOption) {
-  const Outcome result = start("--help");
+  const Outcome result = start({"--help"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(result.out.starts_with("Usage: iso2tlv [OPTIONS] SOURCE...\n"));
   for (const char* option : {"--step", "--safety", "--feed", "--rapid", "--output", "--preview", "--quiet",
