@@ -223,7 +223,7 @@ TEST_F(DialogueTest, RestartTakesTheDefaultsAgain) {
 TEST_F(DialogueTest, OutputNamingTheSourceItselfIsRefused) {
   writeFile("PART.tlv", workedSource);
   writeFile("LINKED.ISO", workedSource);
-  fs::create_symlink("LINKED.ISO", "LINKED.tlv");
+  fs::create_hard_link("LINKED.ISO", "LINKED.tlv");
 
   for (const std::string source : {"PART.tlv", "LINKED.ISO"}) {
     SCOPED_TRACE(source);
@@ -239,7 +239,7 @@ TEST_F(DialogueTest, OutputNamingTheSourceItselfIsRefused) {
     EXPECT_EQ(terminal.shown().cursorColumn, 49);
     EXPECT_EQ(readFile(source), workedSource);
   }
-  EXPECT_TRUE(fs::is_symlink("LINKED.tlv"));
+  EXPECT_EQ(readFile("LINKED.tlv"), workedSource);
 }
 
 TEST_F(DialogueTest, BreakAtPromptEndsTheRunAndGivesTheTerminalBack) {

@@ -22,13 +22,27 @@ constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 FileHandle fileHandle(HANDLE handle) { return {reinterpret_cast<std::intptr_t>(handle)}; }
 
-std::wstring wideOrRaise(const std::string& name) {
-  std::optional<std::wstring> wide = wideName(name);
-  if (!wide) raiseError(error::badFileName);
-  return std::move(*wide);
+bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// No file system of Windows holds a name part longer than this. Windows
+// reports one as a bad name and Wine as a missing file; both are told here
+// that it is a bad file name (64), as on POSIX.
+constexpr std::size_t longestNamePart = 255;
+
+bool holdsTooLongAPart(std::wstring_view name) {
+  std::size_t part = 0;
+  for (const wchar_t c : name) {
+    part = isSeparator(c) ? 0 : part + 1;
+    if (part > longestNamePart) return true;
+  }
+  return false;
 }
 
-bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+std::wstring wideOrRaise(const std::string& name) {
+  std::optional<std::wstring> wide = wideName(name);
+  if (!wide || holdsTooLongAPart(*wide)) raiseError(error::badFileName);
+  return std::move(*wide);
+}
 
 // Where the last part of a name starts: after its last separator, or after
 // the drive of "C:PART.tlv". The same in UTF-8 and UTF-16, whose ASCII
