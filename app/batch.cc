@@ -57,8 +57,8 @@ given. For each SOURCE converted a line like this one is printed:
 
 Exit status:
   0  every SOURCE was converted
-  1  at least one SOURCE failed (reported on standard error; the others
-     were still converted)
+  1  at least one SOURCE failed, or standard output could not be written
+     (reported on standard error; the other SOURCEs were still converted)
   2  the command line is wrong
 
 Examples:
@@ -80,8 +80,10 @@ std::string reasonFor(std::int16_t code) {
   switch (code) {
     case error::fileNotFound: return "no such file";
     case error::pathNotFound: return "no such directory";
-    case error::accessDenied: return "permission denied or is a directory";
-    case error::diskFull: return "disk full or file too large";
+    case error::accessDenied: return "permission denied";
+    case error::isDirectory: return "is a directory";
+    case error::diskFull: return "no space left on device";
+    case error::fileTooLarge: return "file too large";
     case error::readPastEnd: return "read error: the file ended early";
     case error::platformFailure: return "read or write error";
     case error::deviceIoError: return "input/output error";
@@ -105,12 +107,11 @@ void writeWhole(OpenFile& file, std::string_view bytes) {
 }
 
 void copyToStandardOutput(FileSystem& fileSystem, OpenFile& file) {
-  std::cout.flush();
-  OpenFile output = fileSystem.standardOutput();
   char buffer[16384];
   for (std::uint64_t offset = 0;; offset += sizeof buffer) {
     const std::size_t got = file.readFully(offset, buffer, sizeof buffer);
-    writeWhole(output, {buffer, got});
+    if (const std::int16_t failure = fileSystem.writeToStandardOutput({buffer, got}))
+      raiseError(failure);
     if (got < sizeof buffer) return;
   }
 }
@@ -145,13 +146,18 @@ struct Job {
   std::optional<PreviewRecorder> recorder;
 };
 
-// The files a failure is reported for.
-enum class Blamed { source, boreProgram, picture };
+// The files a failure is reported for. Sent to standard output, the bore
+// program is gathered in a temporary file first.
+enum class Blamed { source, boreProgram, picture, standardOutput };
 
-std::string_view nameOf(const Job& job, Blamed blamed) {
-  if (blamed == Blamed::source) return job.settings.sourceName;
-  if (blamed == Blamed::picture) return *job.options.previewName;
-  if (job.toStandardOutput) return "standard output";
+std::string nameOf(Job& job, Blamed blamed) {
+  switch (blamed) {
+    case Blamed::source: return job.settings.sourceName;
+    case Blamed::picture: return *job.options.previewName;
+    case Blamed::standardOutput: return "standard output";
+    case Blamed::boreProgram: break;
+  }
+  if (job.toStandardOutput) return "temporary file in " + job.fileSystem.temporaryDirectory();
   return job.settings.outputName;
 }
 
@@ -209,14 +215,30 @@ void drawThePicture(Job& job) {
 }
 
 void putTheBoreProgramInPlace(Job& job) {
-  if (job.toStandardOutput)
-    copyToStandardOutput(job.fileSystem, job.boreProgram.file());
-  else
-    job.boreProgram.replace(job.settings.outputName);
+  if (!job.toStandardOutput) job.boreProgram.replace(job.settings.outputName);
+}
+
+void sendTheBoreProgramOut(Job& job) {
+  if (job.toStandardOutput) copyToStandardOutput(job.fileSystem, job.boreProgram.file());
 }
 
 void putThePictureInPlace(Job& job) {
   if (job.recorder) job.picture.replace(*job.options.previewName);
+}
+
+// On standard error when standard output holds the bore program, flushed
+// there line by line so that it keeps its place among the error lines when
+// both streams go to one pipe.
+void printTheSummary(Job& job) {
+  if (job.options.quiet) return;
+  const std::string line = job.settings.sourceName + " -> " +
+                           nameOf(job, job.toStandardOutput ? Blamed::standardOutput
+                                                            : Blamed::boreProgram) +
+                           ": " + conversionCounts(job.conversion) + "\n";
+  if (job.toStandardOutput)
+    std::cerr << line << std::flush;
+  else if (const std::int16_t failure = job.fileSystem.writeToStandardOutput(line))
+    raiseError(failure);
 }
 
 struct Stage {
@@ -225,7 +247,9 @@ struct Stage {
 };
 
 // In order. The bore program and the picture get into place only once both
-// are complete.
+// are complete. A summary line that cannot be written fails its source,
+// though its bore program is in place: each source gets a summary line or
+// a report.
 constexpr Stage stages[] = {
     {refuseToOverwriteTheSource, Blamed::source},
     {measureThePlan, Blamed::source},
@@ -235,13 +259,16 @@ constexpr Stage stages[] = {
     {completeTheBoreProgram, Blamed::boreProgram},
     {drawThePicture, Blamed::picture},
     {putTheBoreProgramInPlace, Blamed::boreProgram},
+    {sendTheBoreProgramOut, Blamed::standardOutput},
     {putThePictureInPlace, Blamed::picture},
+    {printTheSummary, Blamed::standardOutput},
 };
 
 Blamed blamedFor(const Stage& stage, std::int16_t code) {
   // Of the source's stages only the pass writes, and what it writes is the
   // bore program.
-  if (code == error::diskFull && stage.blamed == Blamed::source) return Blamed::boreProgram;
+  const bool full = code == error::diskFull || code == error::fileTooLarge;
+  if (full && stage.blamed == Blamed::source) return Blamed::boreProgram;
   return stage.blamed;
 }
 
@@ -273,13 +300,15 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
               << (platformReason != nullptr ? platformReason : reasonFor(failed)) << '\n';
     return false;
   }
-  // Flushed line by line so that it keeps its place among the error lines
-  // when both streams go to one pipe.
-  if (!options.quiet)
-    (job.toStandardOutput ? std::cerr : std::cout)
-        << source << " -> " << nameOf(job, Blamed::boreProgram) << ": "
-        << conversionCounts(job.conversion) << std::endl;
   return true;
+}
+
+// The help or the version; the exit code.
+int print(std::string_view text) {
+  const std::int16_t failure = platformFileSystem().writeToStandardOutput(text);
+  if (failure == 0) return 0;
+  std::cerr << "iso2tlv: standard output: " << reasonFor(failure) << '\n';
+  return 1;
 }
 
 }  // namespace
@@ -291,14 +320,8 @@ int runBatch(const std::vector<std::string>& arguments) {
     return 2;
   }
   const BatchOptions& options = line.options;
-  if (options.help) {
-    std::cout << helpText;
-    return 0;
-  }
-  if (options.version) {
-    std::cout << versionText;
-    return 0;
-  }
+  if (options.help) return print(helpText);
+  if (options.version) return print(versionText);
   installStopHandlers(ClosedPipe::stops);
   int exitCode = 0;
   try {
@@ -307,10 +330,8 @@ int runBatch(const std::vector<std::string>& arguments) {
       if (stopRequested()) throw Interrupted{};
     }
   } catch (const Interrupted&) {
-    std::cout.flush();
     endByStop();
   }
-  std::cout.flush();
   restoreStopHandlers();
   return exitCode;
 }

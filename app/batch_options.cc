@@ -52,7 +52,14 @@ std::string numberProblem(std::string_view value) {
   // end up inside a line of the bore program.
   if (value[0] == ' ' || value[0] == '\t' || value[0] == '\n') return "begins with a blank";
   const std::size_t length = numberLength(value);
-  if (length == 0) return "not a number";
+  switch (numberFault(value)) {
+    case NumberFault::none: break;
+    case NumberFault::noDigits: return "not a number";
+    case NumberFault::tooManyDigits: return "more than 18 digits";
+    case NumberFault::noExponentDigits: return "no digits after the exponent letter";
+    case NumberFault::exponentOutOfRange: return "the exponent is out of range";
+    case NumberFault::beyond16Bits: return "more than 16 bits";
+  }
   if (length < value.size()) return quoted(value.substr(length)) + " is not part of the number";
   if (!fitsSingle(numberFromText(value))) return "too large";
   return {};

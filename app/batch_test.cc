@@ -98,11 +98,19 @@ struct BadCommandLine {
 TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
   // The current directory's a.tlv, reached from its parent.
   const std::string viaParent = "../" + fs::current_path().filename().string() + "/a.tlv";
+  const std::string fortyDigits(40, '7');
   const std::vector<BadCommandLine> cases = {
       {{"-s", "2,5", "a"}, "invalid value '2,5' for --step: ',5' is not part of the number"},
       {{"-s", "abc", "a"}, "invalid value 'abc' for --step: not a number"},
       {{"-s2", "-z", "1E39", "a"}, "invalid value '1E39' for --safety: too large"},
-      {{"-s2", "--feed=1.", "-r", "5E", "a"}, "invalid value '5E' for --rapid: not a number"},
+      {{"-s2", "--feed=1.", "-r", "5E", "a"},
+       "invalid value '5E' for --rapid: no digits after the exponent letter"},
+      // The reader takes no number of these; the dialogue would take 0.
+      {{"-s", std::string_view(fortyDigits), "a"},
+       "invalid value '" + fortyDigits + "' for --step: more than 18 digits"},
+      {{"-s", "1E400", "a"}, "invalid value '1E400' for --step: the exponent is out of range"},
+      {{"-s2", "-f", "1E307", "a"}, "invalid value '1E307' for --feed: the exponent is out of range"},
+      {{"-s2", "-z", "&H10000", "a"}, "invalid value '&H10000' for --safety: more than 16 bits"},
       {{"-s2", "-r100mm", "a"}, "invalid value '100mm' for --rapid: 'mm' is not part of the number"},
       {{"-s2", "-f", "-", "a"}, "invalid value '-' for --feed: not a number"},
       {{"--step=", "a"}, "invalid value '' for --step: empty"},
@@ -200,7 +208,7 @@ TEST_F(BatchTest, AFailedConversionLeavesTheTargetAsItWas) {
           {"missing directory", {path("NODIR/PART.iso")},
            path("NODIR/PART.iso") + ": no such directory"},
           {"directory as source", {path("DIR.iso")},
-           path("DIR.iso") + ": permission denied or is a directory"},
+           path("DIR.iso") + ": is a directory"},
           {"source name too long", {longName}, longName + ": bad file name"},
           {"source is the target", {"-o", path("PART.tlv"), path("PART.tlv")},
            path("PART.tlv") + ": output would overwrite the source"},
@@ -319,6 +327,18 @@ TEST_F(StandardOutputTest, WritesNothingWhenTheConversionFails) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "iso2tlv: " + path("MISSING.iso") + ": no such file\n");
   EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+}
+
+// Gathered in the temporary directory, the bore program's failures name
+// that directory: standard output has not been touched yet.
+TEST_F(StandardOutputTest, AMissingTemporaryDirectoryIsNamed) {
+  writeFile(path("PART.iso"), workedExample);
+  const fs::path missing = root_ / "none";
+  const TemporaryFilesPlace none(missing);
+  const Outcome result = run({"-s2", "-o", "-", path("PART.iso")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "iso2tlv: temporary file in " + missing.string() + ": no such directory\n");
+  EXPECT_EQ(result.out, "");
 }
 
 TEST_F(BatchTest, ReportsAUsageErrorWithAHint) {

@@ -116,9 +116,11 @@ class StandardOutputTest : public BatchTest {
 // The program as a user starts it, in the directory of its files.
 class ProgramTest : public BatchTest {
  protected:
-  Outcome start(const std::vector<std::string>& arguments) {
-    const int exitCode =
-        runProgram(program(), arguments, work(), root_ / "stdout", root_ / "stderr");
+  // Standard output goes to the named file; out is what it then holds.
+  Outcome start(const std::vector<std::string>& arguments, const fs::path& output = {}) {
+    writeFile(root_ / "stdout", "");
+    const int exitCode = runProgram(program(), arguments, work(),
+                                    output.empty() ? root_ / "stdout" : output, root_ / "stderr");
     return {exitCode, readFile(root_ / "stdout"), readFile(root_ / "stderr")};
   }
 

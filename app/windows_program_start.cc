@@ -14,7 +14,6 @@ namespace iso2tlv {
 // argc and argv are the C runtime's reading of the command line in the
 // ANSI code page, which loses every character outside it.
 std::vector<std::string> startProgram(int, char**) {
-  _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct KeyCase {
   std::vector<std::string> bursts;
   std::vector<Key> keys;
 };
+
+// A failing case is named by its name, not dumped as bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class KeyDecoderTest : public testing::TestWithParam<KeyCase> {};
 

@@ -18,7 +18,11 @@ TemporaryFile FaultyFileSystem::createBeside(const std::string& target) {
 
 TemporaryFile FaultyFileSystem::createTemporary() { return real_.createTemporary(); }
 
-OpenFile FaultyFileSystem::standardOutput() { return real_.standardOutput(); }
+std::string FaultyFileSystem::temporaryDirectory() { return real_.temporaryDirectory(); }
+
+std::int16_t FaultyFileSystem::writeToStandardOutput(std::string_view bytes) {
+  return real_.writeToStandardOutput(bytes);
+}
 
 void FaultyFileSystem::replace(const std::string& from, const std::string& target) {
   real_.replace(from, target);

@@ -32,8 +32,9 @@ class FaultyFileSystem : public FileSystem {
   OpenFile openForReading(const std::string& name) override;
   OpenFile createForWriting(const std::string& name) override;
   TemporaryFile createBeside(const std::string& target) override;
+  std::string temporaryDirectory() override;
   TemporaryFile createTemporary() override;
-  OpenFile standardOutput() override;
+  std::int16_t writeToStandardOutput(std::string_view bytes) override;
   void replace(const std::string& from, const std::string& target) override;
   void remove(const std::string& name) noexcept override;
   bool sameFile(const std::string& a, const std::string& b) override;

@@ -33,6 +33,10 @@ inline constexpr std::int16_t accessDenied = 75;
 inline constexpr std::int16_t pathNotFound = 76;
 // The converter's own: the output name names the source file itself.
 inline constexpr std::int16_t sameFile = 100;
+// Finer than 75 and 61, so that batch mode can say which it was; the
+// dialogue gives them the general report, as it gives those.
+inline constexpr std::int16_t isDirectory = 101;
+inline constexpr std::int16_t fileTooLarge = 102;
 }  // namespace error
 
 // The one way a failure travels: thrown by raiseError, caught only where the

@@ -33,9 +33,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // An existing regular file, for reading. A directory is refused as access
-  // denied (75), anything else that is no file (a device, a pipe) as a bad
-  // file mode (54): it may never end, or wait for a key no break reaches.
+  // An existing regular file, for reading. A directory is refused as a
+  // directory (101), anything else that is no file (a device, a pipe) as a
+  // bad file mode (54): it may never end, or wait for a key no break reaches.
   virtual OpenFile openForReading(const std::string& name) = 0;
   // A new file, or the one of that name emptied, for writing.
   virtual OpenFile createForWriting(const std::string& name) = 0;
@@ -46,11 +46,15 @@ class FileSystem {
   // as a bad file mode (54): the rename would put a plain file in its place
   // rather than write to it.
   virtual TemporaryFile createBeside(const std::string& target) = 0;
-  // A new file in the platform's place for temporary files, readable and
-  // writable by its owner only.
+  // The platform's place for temporary files.
+  virtual std::string temporaryDirectory() = 0;
+  // A new file in temporaryDirectory(), readable and writable by its owner
+  // only.
   virtual TemporaryFile createTemporary() = 0;
-  // Standard output, as a file of its own to write to and close.
-  virtual OpenFile standardOutput() = 0;
+  // Hands all bytes to standard output, waiting while it takes none (a full
+  // pipe that was set not to wait); 0 or the error code. Never raises: it
+  // also writes what is printed outside a conversion.
+  virtual std::int16_t writeToStandardOutput(std::string_view bytes) = 0;
   // Puts the file named from in target's place in one step.
   virtual void replace(const std::string& from, const std::string& target) = 0;
   virtual void remove(const std::string& name) noexcept = 0;
@@ -62,7 +66,8 @@ class FileSystem {
   virtual bool isStandardOutput(const std::string& name) = 0;
 
   // One platform call each, for OpenFile. read takes up to size bytes from
-  // offset, without a file position; write puts them at the position.
+  // offset, without a file position; write puts them at the position, and
+  // waits while a file set not to wait takes none.
   virtual Transfer read(FileHandle file, std::uint64_t offset, char* into, std::size_t size) = 0;
   virtual Transfer write(FileHandle file, const char* data, std::size_t size) = 0;
   // Makes the bytes written through any handle of the file durable.

@@ -53,11 +53,14 @@ int digitValue(char byte) {
 }
 
 // A number read from the start of a text and the bytes it took; {0, 0}
-// when the text does not begin with one.
+// and the reason when the text does not begin with one.
 struct ReadNumber {
   long double value = 0;
   std::size_t length = 0;
+  NumberFault fault = NumberFault::none;
 };
+
+ReadNumber noNumber(NumberFault fault) { return {0, 0, fault}; }
 
 // The digits after "&": a 16-bit pattern read as a signed number. The
 // length counts from the byte after "&".
@@ -78,10 +81,10 @@ ReadNumber radixNumber(std::string_view text) {
     const int digit = digitValue(text[at]);
     if (digit < 0 || digit >= radix) break;
     value = value * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(digit);
-    if (value > 0xFFFF) return {};
+    if (value > 0xFFFF) return noNumber(NumberFault::beyond16Bits);
     anyDigit = true;
   }
-  if (!anyDigit) return {};
+  if (!anyDigit) return noNumber(NumberFault::noDigits);
   const std::int16_t pattern = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
   return {static_cast<long double>(pattern), at};
 }
@@ -101,7 +104,7 @@ ReadNumber readNumber(std::string_view text) {
   if (isAt('&')) {
     const std::size_t digitsFrom = static_cast<std::size_t>(at - begin) + 1;
     const ReadNumber radix = radixNumber(text.substr(digitsFrom));
-    return radix.length == 0 ? ReadNumber{} : ReadNumber{radix.value, digitsFrom + radix.length};
+    return radix.length == 0 ? radix : ReadNumber{radix.value, digitsFrom + radix.length};
   }
 
   const bool negative = isAt('-');
@@ -122,7 +125,8 @@ ReadNumber readNumber(std::string_view text) {
     fractionDigits = takeDigits();
     digits += fractionDigits;
   }
-  if (digits == 0 || digits > maxMantissaDigits) return {};
+  if (digits == 0) return noNumber(NumberFault::noDigits);
+  if (digits > maxMantissaDigits) return noNumber(NumberFault::tooManyDigits);
   const long double whole = static_cast<long double>(mantissa);  // exact: below 2^64
   const auto withSign = [&](long double value) {
     return ReadNumber{negative ? -value : value, static_cast<std::size_t>(at - begin)};
@@ -137,16 +141,16 @@ ReadNumber readNumber(std::string_view text) {
   ++at;
   const bool negativeExponent = isAt('-');
   if (negativeExponent || isAt('+')) ++at;
-  if (!isDigitAt()) return {};
+  if (!isDigitAt()) return noNumber(NumberFault::noExponentDigits);
   int exponent = 0;
   for (; isDigitAt(); ++at) {
     exponent = exponent * 10 + (*at - '0');
-    if (exponent > maxExponent) return {};
+    if (exponent > maxExponent) return noNumber(NumberFault::exponentOutOfRange);
   }
   if (negativeExponent) exponent = -exponent;
 
   const int scale = exponent - static_cast<int>(fractionDigits);
-  if (scale < -maxScale || scale > maxScale) return {};
+  if (scale < -maxScale || scale > maxScale) return noNumber(NumberFault::exponentOutOfRange);
   return withSign(scale >= 0 ? whole * powerOfTen(scale) : whole / powerOfTen(-scale));
 }
 
@@ -155,6 +159,8 @@ ReadNumber readNumber(std::string_view text) {
 long double numberFromText(std::string_view text) { return readNumber(text).value; }
 
 std::size_t numberLength(std::string_view text) { return readNumber(text).length; }
+
+NumberFault numberFault(std::string_view text) { return readNumber(text).fault; }
 
 bool fitsSingle(long double value) {
   // Halfway between the largest finite single and 2^128: from here on the

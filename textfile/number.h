@@ -12,8 +12,20 @@ long double numberFromText(std::string_view text);
 
 // The count of bytes the number at the start of text takes, leading blanks
 // included; 0 when text does not begin with one (also where numberFromText
-// gives 0 for a malformed number such as 5E or 19 digits).
+// gives 0 for a malformed number such as 5E or 19 digits); numberFault says
+// why.
 std::size_t numberLength(std::string_view text);
+
+// Why text does not begin with a number, where numberLength gives 0.
+enum class NumberFault : std::uint8_t {
+  none,                // it begins with one
+  noDigits,            // "abc", "-", ".", "&H"
+  tooManyDigits,       // more than 18 digits
+  noExponentDigits,    // "5E", "5E+"
+  exponentOutOfRange,  // above 324 as written, or a power of ten beyond 306
+  beyond16Bits,        // "&H10000"
+};
+NumberFault numberFault(std::string_view text);
 
 // Whether value rounds to a finite single.
 bool fitsSingle(long double value);

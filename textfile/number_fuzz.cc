@@ -133,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reading expected = expectedReading(text);
   FUZZ_EXPECT(std::isfinite(value));
   FUZZ_EXPECT(numberLength(text) == expected.length);
+  FUZZ_EXPECT((numberFault(text) == NumberFault::none) == (expected.length != 0));
   FUZZ_EXPECT(agrees(value, expected));
 
   float stored = 0;

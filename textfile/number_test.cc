@@ -14,6 +14,15 @@
 #include "testing/raised_code.h"
 
 namespace iso2tlv {
+
+// So that a failed comparison names the faults (found by argument lookup,
+// hence outside the unnamed namespace).
+void PrintTo(NumberFault fault, std::ostream* out) {
+  constexpr const char* names[] = {"none", "noDigits", "tooManyDigits", "noExponentDigits",
+                                   "exponentOutOfRange", "beyond16Bits"};
+  *out << names[static_cast<std::size_t>(fault)];
+}
+
 namespace {
 
 struct NumberCase {
@@ -102,6 +111,38 @@ TEST(NumberLength, CountsTheBytesTheNumberTakes) {
       {"&H10000", 0}, {"1E307", 0},  {"1234567890123456789", 0},
   };
   for (const auto& [text, length] : cases) EXPECT_EQ(numberLength(text), length) << '"' << text << '"';
+}
+
+// Why numberLength gives 0, so that a refusal can say so.
+TEST(NumberFault, SaysWhyATextIsNoNumber) {
+  const std::string twentyDigits(20, '9');
+  const std::vector<std::pair<std::string_view, NumberFault>> cases = {
+      {"2", NumberFault::none},
+      {"2,5", NumberFault::none},
+      {"&H1F", NumberFault::none},
+      {"123456789012345678", NumberFault::none},
+      {"1E306", NumberFault::none},
+      {"", NumberFault::noDigits},
+      {"abc", NumberFault::noDigits},
+      {"-", NumberFault::noDigits},
+      {".E5", NumberFault::noDigits},
+      {"&H", NumberFault::noDigits},
+      {"&9", NumberFault::noDigits},
+      {"1234567890123456789", NumberFault::tooManyDigits},
+      {".0000000000000000001", NumberFault::tooManyDigits},
+      {twentyDigits, NumberFault::tooManyDigits},
+      {"5E", NumberFault::noExponentDigits},
+      {"1.5d-x", NumberFault::noExponentDigits},
+      {"1E325", NumberFault::exponentOutOfRange},
+      {"1E307", NumberFault::exponentOutOfRange},
+      {"0.01E-305", NumberFault::exponentOutOfRange},
+      {"&H10000", NumberFault::beyond16Bits},
+      {"&B11111111111111111", NumberFault::beyond16Bits},
+  };
+  for (const auto& [text, fault] : cases) {
+    EXPECT_EQ(numberFault(text), fault) << '"' << text << '"';
+    EXPECT_EQ(numberLength(text) == 0, fault != NumberFault::none) << '"' << text << '"';
+  }
 }
 
 TEST(StoreSingle, RoundsToNearestSingle) {

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "textfile/failure.h"
 #include "textfile/file_system.h"
@@ -20,9 +22,11 @@ std::int16_t errorFor(int platformError) {
   switch (platformError) {
     case ENOENT: return error::fileNotFound;
     case ENOTDIR: return error::pathNotFound;
-    case EACCES: case EPERM: case EISDIR: return error::accessDenied;
+    case EACCES: case EPERM: return error::accessDenied;
+    case EISDIR: return error::isDirectory;
     case EROFS: return error::writeProtected;
-    case ENOSPC: case EDQUOT: case EFBIG: return error::diskFull;
+    case ENOSPC: case EDQUOT: return error::diskFull;
+    case EFBIG: return error::fileTooLarge;
     case EMFILE: case ENFILE: return error::tooManyFiles;
     case ENAMETOOLONG: return error::badFileName;
     case ENOMEM: return error::outOfMemory;
@@ -91,7 +95,7 @@ class PosixFileSystem : public FileSystem {
     // open() takes a directory for reading; its bytes cannot be read.
     struct stat status {};
     if (::fstat(descriptorOf(file.handle()), &status) != 0) raisePlatformError();
-    if (S_ISDIR(status.st_mode)) raiseError(error::accessDenied);
+    if (S_ISDIR(status.st_mode)) raiseError(error::isDirectory);
     if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
     return file;
   }
@@ -108,16 +112,19 @@ class PosixFileSystem : public FileSystem {
     return file;
   }
 
-  TemporaryFile createTemporary() override {
+  std::string temporaryDirectory() override {
     const char* directory = std::getenv("TMPDIR");
-    return made(std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-                "/iso2tlv.XXXXXX");
+    return directory != nullptr && *directory != '\0' ? directory : "/tmp";
   }
 
-  OpenFile standardOutput() override {
+  TemporaryFile createTemporary() override { return made(temporaryDirectory() + "/iso2tlv.XXXXXX"); }
+
+  std::int16_t writeToStandardOutput(std::string_view bytes) override {
+    // A descriptor of its own, so that closing the file leaves standard
+    // output open.
     const int descriptor = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (descriptor < 0) raisePlatformError();
-    return OpenFile(*this, {descriptor});
+    if (descriptor < 0) return errorFor(errno);
+    return OpenFile(*this, {descriptor}).writeAll(bytes);
   }
 
   void replace(const std::string& from, const std::string& target) override {
@@ -143,7 +150,15 @@ class PosixFileSystem : public FileSystem {
   }
 
   Transfer write(FileHandle file, const char* data, std::size_t size) override {
-    return transferred(::write(descriptorOf(file), data, size));
+    for (;;) {
+      const ssize_t count = ::write(descriptorOf(file), data, size);
+      if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return transferred(count);
+      // A pipe or device whose owner set it not to wait, full for now:
+      // wait until it takes bytes again, as for any other output. A
+      // signal breaks the wait off as it would the write.
+      pollfd ready{descriptorOf(file), POLLOUT, 0};
+      if (::poll(&ready, 1, -1) < 0) return transferred(-1);
+    }
   }
 
   void sync(FileHandle file) override {

@@ -131,14 +131,15 @@ TEST_F(TextFileTest, FilesAreNotPassedToChildPrograms) {
   EXPECT_EQ(checked, 2);
 }
 
-TEST_F(TextFileTest, FullDiskAtTheFileSizeLimitRaisesDiskFull) {
+// At a file size limit the full disk is a file too large.
+TEST_F(TextFileTest, FullDiskAtTheFileSizeLimitRaisesFileTooLarge) {
   for (const FullDiskCase& c : fullDiskCases())
     expectDiskFull(platformFileSystem(), c,
                    [&](const std::function<void()>& write) {
                      FileSizeLimit disk(c.room);
                      write();
                    },
-                   std::string(c.what));
+                   error::fileTooLarge, std::string(c.what));
 }
 
 }  // namespace

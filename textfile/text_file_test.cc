@@ -214,9 +214,9 @@ TEST_F(TextFileTest, ARefusedOpenNamesItsCause) {
       {"missing directory, writing", "O", path("nodir/a.tlv"), error::pathNotFound},
       {"a file on the way, reading", "I", path("file/a.iso"), error::pathNotFound},
       {"a file on the way, writing", "O", path("file/a.tlv"), error::pathNotFound},
-      {"directory as input", "I", path("sub"), error::accessDenied},
-      {"directory with a slash as input", "I", path("sub/"), error::accessDenied},
-      {"directory as output", "O", path("sub"), error::accessDenied},
+      {"directory as input", "I", path("sub"), error::isDirectory},
+      {"directory with a slash as input", "I", path("sub/"), error::isDirectory},
+      {"directory as output", "O", path("sub"), error::isDirectory},
       // A NUL byte would cut the name short and open another file.
       {"NUL byte, reading", "I", path("a.iso") + '\0' + "b", error::badFileName},
       {"NUL byte, writing", "O", path("a.iso") + '\0' + "b", error::badFileName},
@@ -348,14 +348,16 @@ TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
   EXPECT_EQ(fileBytes("c.tlv"), "LAST\r\n");
 }
 
-// A disk that fills up part way, for real through a file size limit and in
-// the faulty file system: the write is raised as a full disk, nothing is
-// raised at closing, and the file keeps what the file system took.
+// A disk that fills up part way, in the faulty file system (and for real
+// through a file size limit on POSIX): the write is raised as a full disk,
+// nothing is raised at closing, and the file keeps what the file system
+// took.
 TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
   for (const FullDiskCase& c : fullDiskCases()) {
     FaultyFileSystem faulty;
     faulty.room = c.room;
-    expectDiskFull(faulty, c, [](const std::function<void()>& write) { write(); }, std::string(c.what));
+    expectDiskFull(faulty, c, [](const std::function<void()>& write) { write(); },
+                   error::diskFull, std::string(c.what));
   }
 }
 

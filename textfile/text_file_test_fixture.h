@@ -93,11 +93,11 @@ class TextFileTest : public testing::Test {
   void expectRefused(const std::vector<OpenErrorCase>& cases);
 
   // The case's writes through fileSystem, run by whileFull with the disk
-  // full after the case's room: the full disk is raised, the close after it
-  // raises nothing, and the file holds what fitted.
+  // full after the case's room: the full disk is raised as `full`, the close
+  // after it raises nothing, and the file holds what fitted.
   void expectDiskFull(FileSystem& fileSystem, const FullDiskCase& c,
                       const std::function<void(const std::function<void()>&)>& whileFull,
-                      const std::string& what);
+                      std::int16_t full, const std::string& what);
 
   TextFileTable files;
   TemporaryDirectory temporary_;
@@ -141,7 +141,8 @@ inline void TextFileTest::expectRefused(const std::vector<OpenErrorCase>& cases)
 
 inline void TextFileTest::expectDiskFull(
     FileSystem& fileSystem, const FullDiskCase& c,
-    const std::function<void(const std::function<void()>&)>& whileFull, const std::string& what) {
+    const std::function<void(const std::function<void()>&)>& whileFull, std::int16_t full,
+    const std::string& what) {
   TextFileTable table(fileSystem);
   table.openFile("O", bore, path("b.tlv"));
   std::int16_t raised = 0;
@@ -150,7 +151,7 @@ inline void TextFileTest::expectDiskFull(
     raised = raisedCode([&] { c.write(table); });
     raisedAtClose = raisedCode([&] { table.closeAllFiles(); });
   });
-  EXPECT_EQ(raised, error::diskFull) << what;
+  EXPECT_EQ(raised, full) << what;
   EXPECT_EQ(raisedAtClose, 0) << what;
   EXPECT_EQ(fileBytes("b.tlv"), c.written.substr(0, c.room)) << what;
 }

@@ -80,7 +80,7 @@ std::wstring driveRootOf(std::wstring_view name) {
 // missing directory, Wine as a missing file, and either may say the same of
 // a drive without a medium: the drive itself tells them apart. A missing
 // directory on the way is told from a missing file by the directory the
-// name stands in.
+// name stands in, a directory from a file denied by the name itself.
 [[noreturn]] void raiseErrorFor(DWORD code, const std::wstring& name) {
   const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
   if (const std::wstring root = driveRootOf(name); !root.empty()) {
@@ -91,6 +91,8 @@ std::wstring driveRootOf(std::wstring_view name) {
   }
   if (code == ERROR_FILE_NOT_FOUND && !isDirectory(directoryOf(name)))
     raiseError(error::pathNotFound);
+  // A directory opened as a file is refused as access denied.
+  if (code == ERROR_ACCESS_DENIED && isDirectory(name)) raiseError(error::isDirectory);
   const char* reason = reasonForWindowsCode(code);
   if (reason != nullptr) raiseError(errorForWindowsCode(code), reason);
   raiseError(errorForWindowsCode(code));
@@ -159,8 +161,8 @@ class WindowsFileSystem : public FileSystem {
  public:
   OpenFile openForReading(const std::string& name) override {
     OpenFile file = opened(name, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-    // A directory is refused by the open itself (access denied); a device
-    // or a pipe opens, and may never end.
+    // A directory is refused by the open itself; a device or a pipe opens,
+    // and may never end.
     if (GetFileType(handleOf(file.handle())) != FILE_TYPE_DISK) raiseError(error::badFileMode);
     return file;
   }
@@ -178,20 +180,31 @@ class WindowsFileSystem : public FileSystem {
     return made(target.substr(0, start) + "." + target.substr(start) + ".");
   }
 
-  TemporaryFile createTemporary() override {
+  // Without the separator GetTempPathW ends it with, unless it is a root.
+  std::string temporaryDirectory() override {
     wchar_t directory[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
-    if (length == 0 || length > MAX_PATH) raiseLastError();
-    return made(utf8Text({directory, length}) + "iso2tlv.");
+    DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) return ".";
+    if (length > 1 && isSeparator(directory[length - 1]) && directory[length - 2] != L':')
+      --length;
+    return utf8Text({directory, length});
   }
 
-  OpenFile standardOutput() override {
+  TemporaryFile createTemporary() override {
+    const std::string directory = temporaryDirectory();
+    const bool root = directory.ends_with('\\') || directory.ends_with('/');
+    return made(directory + (root ? "" : "\\") + "iso2tlv.");
+  }
+
+  // Through a handle of its own, so that closing the file leaves standard
+  // output open; WriteFile hands the bytes over as they are.
+  std::int16_t writeToStandardOutput(std::string_view bytes) override {
     const HANDLE process = GetCurrentProcess();
     HANDLE duplicate;
     if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &duplicate, 0, FALSE,
                          DUPLICATE_SAME_ACCESS))
-      raiseLastError();
-    return OpenFile(*this, fileHandle(duplicate));
+      return errorForWindowsCode(GetLastError());
+    return OpenFile(*this, fileHandle(duplicate)).writeAll(bytes);
   }
 
   // One rename on the volume: the target's name holds the old file or the
