@@ -384,6 +384,15 @@ TEST_F(ProgramTest, RefusesToAppendTheBoreProgramToItsOwnSource) {
   EXPECT_EQ(readFile(path("PART.iso")), workedExample);
 }
 
+// A name in any script reaches the file system whole, blanks and all.
+TEST_F(ProgramTest, TakesANameInAnyScript) {
+  writeFile(work() / fs::path(u8"ДЕТАЛЬ 部品.iso"), workedExample);
+  const Outcome result = start({"-s", "2", "ДЕТАЛЬ 部品.iso"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "ДЕТАЛЬ 部品.iso -> ДЕТАЛЬ 部品.tlv: 7 lines, 2 bore points\n");
+  EXPECT_EQ(readFile(work() / fs::path(u8"ДЕТАЛЬ 部品.tlv")), workedExampleBore);
+}
+
 TEST_F(ProgramTest, HelpNamesEveryOption) {
   const Outcome result = start({"--help"});
   EXPECT_EQ(result.exitCode, 0);
