@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,7 @@
 #include "app/dialogue.h"
 #include "app/program_start.h"
 #include "console/console.h"
-#include "console/tty_terminal.h"
+#include "console/platform_terminal.h"
 #include "textfile/failure.h"
 #include "textfile/text_file.h"
 
@@ -16,13 +17,13 @@ using namespace iso2tlv;
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments = startProgram(argc, argv);
   if (!arguments.empty()) return runBatch(arguments);
-  if (!TtyTerminal::available()) {
+  const std::unique_ptr<Terminal> terminal = platformTerminal();
+  if (terminal == nullptr) {
     std::fputs("iso2tlv: the dialogue needs a terminal on standard input and output\n", stderr);
     return 2;
   }
-  TtyTerminal terminal;
   TextFileTable files;
-  Console console(terminal, files);
+  Console console(*terminal, files);
   ConverterState state;
   try {
     return runDialogue(console, files, state);

@@ -18,6 +18,10 @@ std::string cp866Utf8(std::uint8_t byte);
 // works in a given character set.
 class GlyphTable {
  public:
+  // In UTF-8: what a UTF-8 terminal shows, and what a console that takes
+  // UTF-16 gets once converted.
+  GlyphTable();
+  // These two where iconv and locales are (POSIX builds).
   // For a character set as nl_langinfo(CODESET) names it. UTF-8, and ASCII
   // (what the C locale names, meaning no choice was made), give UTF-8; any
   // other set is converted with iconv, '?' for a glyph it lacks.

@@ -144,11 +144,13 @@ void ScreenComposer::appendFullScreen() {
   appendCursor();
 }
 
+std::string tooSmallMessage(int rows, int columns) {
+  return "iso2tlv needs a terminal of at least 80x25; this one is " + std::to_string(columns) +
+         'x' + std::to_string(rows);
+}
+
 void ScreenComposer::appendTooSmallMessage() {
-  frame_ += "iso2tlv needs a terminal of at least 80x25; this one is ";
-  appendNumber(terminalColumns_);
-  frame_ += 'x';
-  appendNumber(terminalRows_);
+  frame_ += tooSmallMessage(terminalRows_, terminalColumns_);
   frame_ += kHideCursor;
   cursorShown_ = false;
   cursorPlaced_ = false;

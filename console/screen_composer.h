@@ -8,6 +8,10 @@
 
 namespace iso2tlv {
 
+// What a terminal smaller than the screen shows instead of it (rows and
+// columns as the terminal has them).
+std::string tooSmallMessage(int rows, int columns);
+
 // The bytes that make a terminal show a Screen, composed from what it shows
 // now: the screen in the top left 80 by 25 cells, light grey on black, each
 // byte as its code page 866 glyph; only the cells that changed are sent, and

@@ -187,7 +187,7 @@ class ScreenComposerTest : public testing::Test {
     }
   }
 
-  ScreenComposer composer{GlyphTable("UTF-8")};
+  ScreenComposer composer{GlyphTable()};
   TerminalModel terminal{Screen::rows, Screen::columns};
   Screen screen;
 };

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string_view>
 
+#include "console/platform_terminal.h"
 #include "textfile/failure.h"
 #include "textfile/posix_stop_signal.h"
 #include "textfile/stop_signal.h"
@@ -179,6 +181,11 @@ sigset_t blockTtyOutputStop() {
 }
 
 }  // namespace
+
+std::unique_ptr<Terminal> platformTerminal() {
+  if (!TtyTerminal::available()) return nullptr;
+  return std::make_unique<TtyTerminal>();
+}
 
 TtyTerminal::TtyTerminal() : composer_(GlyphTable::forUserLocale()) {}
 

@@ -1,0 +1,85 @@
+#include "textfile/windows_stop_signal.h"
+
+#include <windows.h>
+
+#include "textfile/stop_signal.h"
+
+namespace iso2tlv {
+namespace {
+
+// How long a close, a logoff or a shutdown waits for the run to end before
+// it lets Windows end the process: Windows itself allows 5 s after a close,
+// and as long or less at a logoff or shutdown.
+constexpr DWORD kRunEndWaitMs = 4500;
+
+// What the console's handler reaches: Windows runs it on a thread of its
+// own, so it can reach nothing but namespace-scope state. The events are
+// made once and never closed, as that thread may use them at any time.
+struct StopLink {
+  std::atomic<bool> ownRequest{false};
+  std::atomic<std::atomic<bool>*> request{&ownRequest};
+  HANDLE wake = nullptr;       // auto-reset: set at every stop
+  HANDLE runEnded = nullptr;   // manual-reset: set once the run has given back the handling
+};
+StopLink stopLink;
+bool installed = false;
+
+// Ctrl-C and Ctrl-Break only ask for the stop. A close, a logoff or a
+// shutdown asks for it too, but the process ends as soon as this returns:
+// it waits for the run to act on the request, that is to close its files
+// after the whole bore blocks and give the console back.
+BOOL WINAPI onControlEvent(DWORD event) {
+  stopLink.request.load()->store(true);
+  SetEvent(stopLink.wake);
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      WaitForSingleObject(stopLink.runEnded, kRunEndWaitMs);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+// A reader of standard output that went away shows on Windows as a failed
+// write, not as an event: closedPipe asks for nothing here.
+void installStopHandlers(ClosedPipe) {
+  if (stopLink.wake == nullptr) {
+    stopLink.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    stopLink.runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  stopLink.ownRequest.store(false);
+  ResetEvent(stopLink.wake);
+  ResetEvent(stopLink.runEnded);
+  // Added in front of the handlers found, which it hides while installed.
+  installed = SetConsoleCtrlHandler(onControlEvent, TRUE) != 0;
+}
+
+void restoreStopHandlers() {
+  if (installed) SetConsoleCtrlHandler(onControlEvent, FALSE);
+  installed = false;
+  linkStopRequest(nullptr);
+  // A close waiting in the handler may let the process end now.
+  if (stopLink.runEnded != nullptr) SetEvent(stopLink.runEnded);
+}
+
+void linkStopRequest(std::atomic<bool>* request) {
+  stopLink.request.store(request != nullptr ? request : &stopLink.ownRequest);
+}
+
+bool stopRequested() { return stopLink.request.load()->load(); }
+
+HANDLE stopWakeEvent() { return stopLink.wake; }
+
+// A console program without a handler of its own is ended by Ctrl-C,
+// Ctrl-Break and a close alike with STATUS_CONTROL_C_EXIT, which cmd shows
+// as -1073741510: a caller that tests for it sees the break.
+[[noreturn]] void endByStop() { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
+}  // namespace iso2tlv
