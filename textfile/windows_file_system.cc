@@ -1,9 +1,11 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <random>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "textfile/failure.h"
 #include "textfile/file_system.h"
@@ -140,10 +142,11 @@ void refuseAllButAFile(const std::wstring& target) {
       CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
+  constexpr DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   BY_HANDLE_FILE_INFORMATION information;
-  const bool regular =
-      GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                       GetFileInformationByHandle(handle, &information) &&
+                       (information.dwFileAttributes & notAFile) == 0;
   CloseHandle(handle);
   if (!regular) raiseError(error::badFileMode);
 }
