@@ -97,6 +97,7 @@ std::string reasonFor(std::int16_t code) {
     case error::outOfMemory: case error::textStorageFull: return "out of memory";
     case error::overflow: return "a number too large";
     case error::sameFile: return "output would overwrite the source";
+    case error::sourceChanged: return "changed while it was converted";
     default: return "error " + std::to_string(code);
   }
 }
@@ -141,6 +142,10 @@ struct Job {
   TemporaryFile boreProgram;
   TemporaryFile picture;
   Conversion conversion;
+  // The source as it was before its first read, and a handle to it to see
+  // whether it is still so.
+  OpenFile source;
+  FileStatus sourceBefore;
   TextFileTable files{fileSystem};
   // Only with a picture asked for: it needs a first pass for its extent.
   std::optional<PreviewRecorder> recorder;
@@ -169,6 +174,11 @@ void refuseToOverwriteTheSource(Job& job) {
   else if (job.fileSystem.isStandardOutput(source))
     raiseError(error::sameFile);
   if (job.options.previewName) refuseSameFile(source, *job.options.previewName, job.fileSystem);
+}
+
+void noteTheSource(Job& job) {
+  job.source = job.fileSystem.openForReading(job.settings.sourceName);
+  job.sourceBefore = job.fileSystem.status(job.source.handle());
 }
 
 void measureThePlan(Job& job) {
@@ -214,6 +224,13 @@ void drawThePicture(Job& job) {
   job.picture.file().sync();
 }
 
+// A source written to while it was read (grown, cut short) gave a bore
+// program made from two different files: it must not replace the target.
+void checkTheSourceIsUnchanged(Job& job) {
+  if (job.fileSystem.status(job.source.handle()) != job.sourceBefore)
+    raiseError(error::sourceChanged);
+}
+
 void putTheBoreProgramInPlace(Job& job) {
   if (!job.toStandardOutput) job.boreProgram.replace(job.settings.outputName);
 }
@@ -252,12 +269,14 @@ struct Stage {
 // a report.
 constexpr Stage stages[] = {
     {refuseToOverwriteTheSource, Blamed::source},
+    {noteTheSource, Blamed::source},
     {measureThePlan, Blamed::source},
     {openTheSource, Blamed::source},
     {openTheBoreProgram, Blamed::boreProgram},
     {convertTheSource, Blamed::source},
     {completeTheBoreProgram, Blamed::boreProgram},
     {drawThePicture, Blamed::picture},
+    {checkTheSourceIsUnchanged, Blamed::source},
     {putTheBoreProgramInPlace, Blamed::boreProgram},
     {sendTheBoreProgramOut, Blamed::standardOutput},
     {putThePictureInPlace, Blamed::picture},

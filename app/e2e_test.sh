@@ -2,8 +2,9 @@
 # Runs iso2tlv as the operator does, on a real 80x25 terminal under tmux:
 # a conversion of the worked example (the bore program compared byte for
 # byte), then a missing source file (the report on the screen) and Ctrl-C
-# (exit code 0, the terminal's modes given back); and the refusal to start
-# without a terminal. Signals during the passes: signal_test.sh.
+# (exit code 0, the terminal's modes given back, the shell going on below
+# the report); and the refusal to start without a terminal. Signals during
+# the passes: signal_test.sh.
 #
 # The Windows build runs the same under Wine, whose console programs run in
 # the Unix terminal, through console_witness, which records the Windows
@@ -44,7 +45,8 @@ fi
 
 # Starts the program in its own session (80x25 unless told) in
 # work/session, from a shell that records the terminal's modes before and
-# after and the exit code.
+# after and the exit code, and then writes a line of its own where it goes
+# on.
 start() {
   local session=$1 width=${2:-80} height=${3:-25}
   mkdir -p "$work/$session"
@@ -54,6 +56,7 @@ stty -g > stty.before
 $run_program
 echo \$? > rc.tmp && mv rc.tmp rc
 stty -g > stty.after.tmp && mv stty.after.tmp stty.after
+echo "$shell_line"
 exec sleep 600
 EOF
   t new-session -d -s "$session" -x "$width" -y "$height" "env LANG=C.UTF-8 bash '$work/$session/run.sh'"
@@ -61,6 +64,15 @@ EOF
 
 # Capture-pane drops the blanks at the end of a line.
 first_prompt="          Введи Имя ввод-файла (*.*)          >"
+report_line="                      Файл транслирован в -> PART.tlv !!!"
+shell_line="the shell goes on here"
+
+# The shell's line on the given row, once the program has ended.
+shell_line_shown() { screen_of "$1" | grep -q "$shell_line"; }
+expect_shell_on_row() {
+  wait_for "$1" "the shell's line" shell_line_shown "$1"
+  expect_line "$1" "$2" "$shell_line"
+}
 
 # The program ended with 0 and gave back the terminal, and under Wine the
 # console, as it found them.
@@ -86,9 +98,9 @@ convert() {
   expect_line "$session" 7 "    |  Программа iso2tlv          Ver.0.5 от 12.05.2000 г.        |"
 
   t send-keys -t "$session" PART.ISO Enter 2 Enter Enter Enter Enter
-  wait_for "$session" "the final report" line_is "$session" 12 \
-    "                      Файл транслирован в -> PART.tlv !!!"
+  wait_for "$session" "the final report" line_is "$session" 12 "$report_line"
   expect_given_back "$session"
+  expect_shell_on_row "$session" 13
   cmp "$work/expected.tlv" "$work/$session/PART.tlv" ||
     fail "$session" "the bore program differs from the worked example's"
   echo "ok: worked example converted"
@@ -107,9 +119,12 @@ missing_then_break() {
   expect_line "$session" 10 "$first_prompt NOSUCH.ISO"
   [[ ! -e "$work/$session/NOSUCH.tlv" ]] || fail "$session" "a bore program was created"
 
+  # The shell goes on below the report, not below the entry it writes over.
   t send-keys -t "$session" C-c
   expect_given_back "$session"
-  echo "ok: missing file reported, Ctrl-C ends the program"
+  expect_shell_on_row "$session" 16
+  expect_line "$session" 15 "                    Файл не найден..."
+  echo "ok: missing file reported, Ctrl-C ends the program below the report"
 }
 
 # Without a terminal there is no dialogue: one line on standard error, exit 2.
@@ -176,14 +191,14 @@ editing_keys() {
   echo "ok: the editing keys edit, the others are ignored"
 }
 
-# A window smaller than the screen shows why, wrapped at its edge, and the
-# break still ends the run cleanly.
+# A window smaller than the screen shows why, broken between words to fit
+# it, and the break still ends the run cleanly.
 too_small() {
   local session=small
   start "$session" 60 20
   wait_for "$session" "the size message" line_is "$session" 1 \
-    "iso2tlv needs a terminal of at least 80x25; this one is 60x2"
-  expect_line "$session" 2 "0"
+    "iso2tlv needs a terminal of at least 80x25; this one is"
+  expect_line "$session" 2 "60x20. Keys typed meanwhile are dropped."
   t send-keys -t "$session" C-c
   expect_given_back "$session"
   echo "ok: a window too small is told so"

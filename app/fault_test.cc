@@ -5,6 +5,7 @@
 // again and convert the next source as if nothing had happened, the source
 // must stay as it was, and the bore program must hold exactly what was
 // written before the fault.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -380,6 +384,39 @@ TEST_F(DialogueTest, LongFileWithoutALineEndIsReadInLinesOf255Bytes) {
 
   const std::string written = readFile("SOURCE.tlv").value();
   EXPECT_EQ(written.substr(0, 257), source.substr(0, 255) + "\r\n");
+}
+
+// A FIFO or a device named as the bore program gets the general report at
+// once, as a directory does, without waiting for the FIFO's reader; each
+// stays as it was.
+TEST_F(DialogueTest, ABoreProgramThatIsNoRegularFileGetsTheGeneralReport) {
+  writeFile("FIFO.ISO", workedSource);
+  writeFile("NULL.ISO", workedSource);
+  ASSERT_EQ(mkfifo("FIFO.tlv", 0600), 0);
+  fs::create_symlink("/dev/null", "NULL.tlv");
+  for (const std::string name : {"FIFO", "NULL"}) {
+    // Should the open wait for a reader all the same, one comes after a
+    // while, so that the test fails instead of hanging.
+    std::atomic<bool> ended = false;
+    std::thread reader([&ended] {
+      for (int wait = 0; wait < 300 && !ended; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const int descriptor = ::open("FIFO.tlv", O_RDONLY | O_NONBLOCK);
+      while (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ::close(descriptor);
+    });
+    typeThenBreakAtNextWait(terminal_, entriesFor(name + ".ISO"));
+    const End end = run();
+    ended = true;
+    reader.join();
+
+    EXPECT_EQ(end, End::byBreak) << name;
+    EXPECT_EQ(row(15), rowWith(20, unknownError)) << name;
+    EXPECT_EQ(row(16), rowWith(30, breakHint)) << name;
+    EXPECT_EQ(readFile(name + ".ISO"), workedSource) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo("FIFO.tlv"));
+  EXPECT_TRUE(fs::is_character_file("NULL.tlv"));
 }
 
 }  // namespace

@@ -10,11 +10,18 @@
 #include "console/console.h"
 #include "console/platform_terminal.h"
 #include "textfile/failure.h"
+#include "textfile/process_start.h"
 #include "textfile/text_file.h"
 
 using namespace iso2tlv;
 
 int main(int argc, char** argv) {
+  if (!prepareProcess()) {
+    std::fputs(
+        "iso2tlv: a closed standard input, output or error cannot be opened on the null device\n",
+        stderr);
+    return 1;
+  }
   const std::vector<std::string> arguments = startProgram(argc, argv);
   if (!arguments.empty()) return runBatch(arguments);
   const std::unique_ptr<Terminal> terminal = platformTerminal();

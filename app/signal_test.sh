@@ -5,7 +5,11 @@
 # blocks only, the terminal's modes as before and the cursor shown. Ctrl-Z
 # and kill -TSTP give the terminal back while the program is stopped, and fg
 # draws the dialogue again and lets it go on. A storm of SIGWINCH and
-# resizes during a conversion changes nothing in the bore program.
+# resizes during a conversion changes nothing in the bore program. A
+# conversion that ends in a window too small for the screen leaves its final
+# report for the shell. A stop ends the run while the terminal's reader is
+# frozen. Started in the background, or stopped with Ctrl-Z, the program
+# ends on the shell's kill without touching the shell's terminal.
 #
 # Each signal is sent at a known moment: the program is found in the pass
 # by its open files, frozen with SIGSTOP, checked to be still there, sent
@@ -349,6 +353,138 @@ resize_storm() {
   echo "ok: $signals times SIGWINCH during the conversion, the bore program as batch mode writes it"
 }
 
+# The window made too small while the source is converted: the final
+# report is not lost behind the "too small" message, but left for the shell
+# as a plain line, with the shell going on below it.
+report_in_small_window() {
+  local session=small$again
+  start "$session"
+  type_entries "$session"
+  freeze_in "$session" conversion
+  t resize-window -t "$session" -x 60 -y 20
+  wait_for "$session" "the resize to reach the program" is_pending WINCH
+  kill -CONT "$pid"
+  expect_ended_cleanly "$session"
+  expect_line "$session" 1 "$report_line"
+  expect_cursor "$session" "0,1,1"
+  cmp -s "$work/$session/LONG.tlv" "$work/reference.tlv" ||
+    fail "$session" "the bore program differs from batch mode's"
+  echo "ok: the final report kept in a window too small for the screen"
+}
+
+# The terminal's reader frozen, as in a hung ssh session: the tmux server
+# is stopped, so nobody reads what the program sends. Each SIGWINCH has the
+# next progress drawing draw the whole screen, until the terminal takes no
+# more and the program waits for it. SIGTERM then ends the run all the
+# same, the bore program whole blocks only, and the terminal is given back
+# once its reader goes on.
+stalled_terminal() {
+  local session=stall$again dir="$work/stall$again" server tries
+  start "$session"
+  server=$(t display-message -p '#{pid}')
+  type_entries "$session"
+  freeze_in "$session" conversion
+  kill -STOP "$server"
+  # No tmux command from here until the server goes on: it would wait for it.
+  trap "kill -CONT $server" EXIT
+  kill -CONT "$pid"
+  until waits_for_terminal; do
+    if [[ -e "$dir/rc" ]] || ! kill -WINCH "$pid" 2>/dev/null; then
+      kill -CONT "$server"
+      missed "$session" "the conversion ended before the terminal was full"
+    fi
+    read -r -t 0.002 -u "$nap" || true
+  done
+  if ! in_conversion_pass "$session"; then
+    kill -CONT "$server"
+    missed "$session" "the terminal was full only after the conversion pass"
+  fi
+  kill -TERM "$pid"
+  for ((tries = 0; tries < 300; tries++)); do
+    [[ ! -e "$dir/rc" ]] || break
+    read -r -t 0.1 -u "$nap" || true
+  done
+  kill -CONT "$server"
+  [[ -e "$dir/rc" ]] || fail "$session" "SIGTERM did not end the run while the terminal's reader was frozen"
+  expect_ended_cleanly "$session"
+  expect_whole_blocks "$session"
+  echo "ok: SIGTERM while the terminal's reader is frozen, $(stat -c %s "$dir/LONG.tlv") bytes kept"
+}
+# Asleep in the conversion pass, in twenty looks in a row: a pass never
+# sleeps but to wait for the terminal.
+waits_for_terminal() {
+  local looks
+  for ((looks = 0; looks < 20; looks++)); do
+    [[ "$(state_of "$pid")" == S ]] || return 1
+    read -r -t 0.005 -u "$nap" || true
+  done
+}
+
+# An interactive shell in its own session and directory, with its own
+# prompt, and what the terminal was sent logged in pane.log.
+start_shell() {
+  local session=$1 dir="$work/$1"
+  mkdir -p "$dir"
+  t new-session -d -s "$session" -x 80 -y 25 -c "$dir" \
+    "env LANG=C.UTF-8 PS1='shell\$ ' bash --norc --noprofile -i"
+  t pipe-pane -t "$session" -o "cat >> '$dir/pane.log'"
+  wait_for "$session" "the shell" eval 'screen_of "$session" | grep -q "^shell\\$"'
+}
+shows() { screen_of "$1" | grep -q -- "$2"; }
+gone() { [[ -z "$(state_of "$pid")" ]]; }
+# The modes the shell has set while it reads its own line.
+shell_modes() { stty -g <"$(t display-message -p -t "$1" '#{pane_tty}')"; }
+
+# iso2tlv &: stopped as it takes the terminal, and ended by kill %1 at
+# once, with the terminal left as the shell has it: not drawn on, its modes
+# not set.
+started_in_background() {
+  local session=background dir="$work/background" modes
+  start_shell "$session"
+  t send-keys -t "$session" "stty -g > stty.before; '$program' & echo \$! > pid" Enter
+  wait_for "$session" "the program's process id" file_exists "$dir/pid"
+  pid=$(cat "$dir/pid")
+  wait_for "$session" "the program to be stopped by the terminal" is_stopped
+  # Only a job the shell knows to be stopped gets SIGCONT with the kill.
+  t send-keys -t "$session" "jobs" Enter
+  wait_for "$session" "the shell to know the job stopped" shows "$session" "Stopped"
+  modes=$(shell_modes "$session")
+  t send-keys -t "$session" "kill %1" Enter
+  wait_for "$session" "the program to end" gone
+  t send-keys -t "$session" "stty -g > stty.after" Enter
+  wait_for "$session" "the shell's report of the end" shows "$session" "Terminated"
+  cmp -s "$dir/stty.before" "$dir/stty.after" || fail "$session" "the terminal's modes changed"
+  [[ "$(shell_modes "$session")" == "$modes" ]] || fail "$session" "the shell's own modes changed"
+  shows "$session" "^shell\\$ stty -g > stty.before" || fail "$session" "the shell's lines are gone"
+  ! grep -q $'\e\\[2J' "$dir/pane.log" || fail "$session" "the program drew on the terminal"
+  echo "ok: started in the background, ended by kill %1"
+}
+
+# Ctrl-Z, then kill %1: the dying program sends nothing to the terminal,
+# sets no modes and throws away none of the keys typed ahead for the shell
+# (here while the shell sleeps before the kill).
+stopped_then_killed() {
+  local session=stopkill dir="$work/stopkill" modes sent
+  start_shell "$session"
+  t send-keys -t "$session" "clear; '$program' & echo \$! > pid; fg" Enter
+  wait_for "$session" "the program's process id" file_exists "$dir/pid"
+  pid=$(cat "$dir/pid")
+  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  t send-keys -t "$session" C-z
+  wait_for "$session" "the shell's prompt" eval \
+    'shows "$session" Stopped && screen_of "$session" | grep -q "^shell\\$\$"'
+  modes=$(shell_modes "$session")
+  sent=$(stat -c %s "$dir/pane.log")
+  t send-keys -t "$session" "sleep 1; kill %1" Enter
+  t send-keys -t "$session" 'echo typed-$((6 * 7))' Enter
+  wait_for "$session" "the program to end" gone
+  wait_for "$session" "the keys typed ahead to run" shows "$session" "^typed-42"
+  [[ "$(shell_modes "$session")" == "$modes" ]] || fail "$session" "the shell's modes changed"
+  ! tail -c +$((sent + 1)) "$dir/pane.log" | grep -q $'\e\\[?25h\|\e\\[0m' ||
+    fail "$session" "the dying program wrote to the terminal"
+  echo "ok: Ctrl-Z, then kill %1, the shell's terminal untouched"
+}
+
 # A scenario that finds the pass it meant to catch over already ends with
 # this status, after ending its program and its session.
 missed_status=75
@@ -395,7 +531,8 @@ for signal in INT TERM HUP; do
     passed=$((passed + 1))
   done
 done
-for scenario in stopped_and_continued ctrl_z_in_shell resize_storm; do
+for scenario in stopped_and_continued ctrl_z_in_shell resize_storm report_in_small_window \
+  stalled_terminal started_in_background stopped_then_killed; do
   run_scenario "$scenario"
   passed=$((passed + 1))
 done

@@ -80,5 +80,25 @@ TEST_F(BatchTest, BackslashesSeparateFolders) {
             "--preview names the bore program's own file 'jobs\\..\\a.tlv'");
 }
 
+// Started without standard handles, as a scheduled task may start it, the
+// program converts all the same, its summary line going nowhere.
+TEST_F(ProgramTest, WithoutStandardHandlesItConvertsAllTheSame) {
+  writeFile(path("PART.iso"), workedExample);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;  // and every one of them none
+  std::wstring commandLine = L"\"" + program().wstring() + L"\" -s2 PART.iso";
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(program().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, work().c_str(), &startup, &process));
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
+}
+
 }  // namespace
 }  // namespace iso2tlv

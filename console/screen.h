@@ -30,4 +30,15 @@ struct Screen {
   const Cell& at(int row, int column) const { return cells[row - 1][column - 1]; }
 };
 
+// The lowest row that holds anything but blanks, 0 on a blank screen: a
+// terminal given back has the shell go on below it, over nothing shown.
+inline int lowestWrittenRow(const Screen& screen) {
+  for (int row = Screen::rows; row >= 1; --row) {
+    for (const Cell& cell : screen.cells[row - 1]) {
+      if (cell.byte != ' ') return row;
+    }
+  }
+  return 0;
+}
+
 }  // namespace iso2tlv

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/glyphs.h"
 #include "console/screen.h"
@@ -9,8 +11,9 @@
 namespace iso2tlv {
 
 // What a terminal smaller than the screen shows instead of it (rows and
-// columns as the terminal has them).
-std::string tooSmallMessage(int rows, int columns);
+// columns as the terminal has them): its size and the size needed, worded
+// and broken into rows that fit it, never inside a word or number.
+std::vector<std::string> tooSmallMessage(int rows, int columns);
 
 // The bytes that make a terminal show a Screen, composed from what it shows
 // now: the screen in the top left 80 by 25 cells, light grey on black, each
@@ -39,12 +42,29 @@ class ScreenComposer {
   // for a terminal waiting for a key, where no present comes.
   std::string_view redrawIfDue();
   // The terminal given back with the screen kept: colours reset, the cursor
-  // shown where the screen has it, or at the start of the next row when it
-  // stands in mid-row, so that a shell's prompt does not run into the text.
+  // shown at the start of handBackRow, so that the shell goes on below the
+  // last screen without writing over it. A terminal too small to show the
+  // screen gets, instead of the size message, the screen's rows that hold
+  // anything as plain lines (the final report among them), and the shell
+  // goes on below them.
   std::string_view handBack();
 
-  // The screen as last presented, which the terminal shows when it fits.
-  const Screen& shown() const { return shown_; }
+  // Where the shell goes on when the terminal is handed back while the
+  // screen fits: the row below the lowest one that holds anything but
+  // blanks (1 on a blank screen; 26, below the screen, after a line end on
+  // row 25); 0 behind the "too small" message.
+  int handBackRow() const;
+  // The bytes that hand the terminal back with the shell going on at row,
+  // as handBackRow tells it. Built in place, without the heap, for a signal
+  // handler that gives the terminal back while the program is stopped.
+  struct HandBackBytes {
+    char bytes[32];
+    std::size_t length = 0;
+    std::string_view text() const { return {bytes, length}; }
+  };
+  static HandBackBytes handBackTo(int row);
+
+  // Whether the terminal is big enough to show the screen.
   bool fits() const { return fits_; }
 
  private:
@@ -52,6 +72,7 @@ class ScreenComposer {
   void appendCursor();
   void appendFullScreen();
   void appendTooSmallMessage();
+  void appendPlainLines();
   void appendMove(int row, int column);
   void appendNumber(int n);
 

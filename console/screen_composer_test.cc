@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace iso2tlv {
@@ -14,9 +15,9 @@ namespace {
 
 // A terminal that takes the composer's bytes as a real one does, for the
 // sequences a composer may send: cursor position, erase, colours, cursor
-// shown and hidden, CR, LF and UTF-8 glyphs. Anything else fails the test.
-// It starts the way a shell leaves it: full of text, cursor shown at the
-// bottom.
+// shown and hidden, CR, LF and UTF-8 glyphs, a glyph behind the last column
+// wrapping to the next row. Anything else fails the test. It starts the way
+// a shell leaves it: full of text, cursor shown at the bottom.
 class TerminalModel {
  public:
   struct Cell {
@@ -54,6 +55,12 @@ class TerminalModel {
   std::u32string text(int row) const {
     std::u32string line;
     for (int column = 1; column <= columns_; ++column) line += at(row, column).glyph;
+    return line;
+  }
+  // The row without its trailing blanks.
+  std::u32string trimmedText(int row) const {
+    std::u32string line = text(row);
+    line.erase(line.find_last_not_of(U' ') + 1);
     return line;
   }
   int rows() const { return rows_; }
@@ -111,11 +118,11 @@ class TerminalModel {
     for (int k = 1; k < length; ++k)
       glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
     if (column_ > columns_) {
-      ADD_FAILURE() << "glyph past the right edge in row " << row_;
-    } else {
-      cell(row_, column_) = Cell{glyph, lightGreyOnBlack_};
-      ++column_;
+      column_ = 1;
+      lineFeed();
     }
+    cell(row_, column_) = Cell{glyph, lightGreyOnBlack_};
+    ++column_;
     ++glyphsWritten_;
     return i + static_cast<std::size_t>(length);
   }
@@ -140,6 +147,7 @@ class TerminalModel {
 };
 
 std::u32string blanks(std::size_t count) { return std::u32string(count, U' '); }
+std::u32string ascii(std::string_view text) { return std::u32string(text.begin(), text.end()); }
 
 void write(Screen& screen, int row, int column, std::string_view bytes) {
   for (const char byte : bytes) screen.at(row, column++).byte = static_cast<std::uint8_t>(byte);
@@ -325,11 +333,13 @@ TEST_F(ScreenComposerTest, AWaitingTerminalIsRedrawnWithoutAPresent) {
 }
 
 TEST_F(ScreenComposerTest, ATerminalTooSmallShowsItsSizeUntilItFits) {
-  const std::u32string message = U"iso2tlv needs a terminal of at least 80x25; this one is 70x20";
+  const std::u32string message =
+      U"iso2tlv needs a terminal of at least 80x25; this one is 70x20. Keys typed meanwhile are "
+      U"dropped.";
   startOn(20, 70);
   present();
-  EXPECT_EQ(terminal.text(1), message + blanks(70 - message.size()));
-  for (int row = 2; row <= 20; ++row) EXPECT_EQ(terminal.text(row), blanks(70)) << row;
+  EXPECT_EQ(terminal.trimmedText(1) + U' ' + terminal.trimmedText(2), message);
+  for (int row = 3; row <= 20; ++row) EXPECT_EQ(terminal.text(row), blanks(70)) << row;
   EXPECT_FALSE(terminal.cursorVisible());
   // The dialogue goes on meanwhile; nothing of it is sent, not even its
   // cursor, so the message stays.
@@ -339,12 +349,62 @@ TEST_F(ScreenComposerTest, ATerminalTooSmallShowsItsSizeUntilItFits) {
   // A resize that tells no size keeps the size known.
   composer.resize(0, 0);
   present();
-  EXPECT_EQ(terminal.text(1), message + blanks(70 - message.size()));
+  EXPECT_EQ(terminal.trimmedText(1) + U' ' + terminal.trimmedText(2), message);
   terminal = TerminalModel(Screen::rows, Screen::columns);
   composer.resize(Screen::rows, Screen::columns);
   present();
   expectTerminalShowsScreen();
 }
+
+struct TooSmallCase {
+  std::string name;
+  int rows, columns;
+  std::u32string message;  // its rows joined by one blank each
+  friend std::ostream& operator<<(std::ostream& out, const TooSmallCase& c) { return out << c.name; }
+};
+
+class ScreenComposerTooSmallTest : public ScreenComposerTest,
+                                   public testing::WithParamInterface<TooSmallCase> {};
+
+// The message is worded to fit: no row runs past the edge (the terminal
+// would wrap it, breaking a word or a number), and it stays within the
+// rows, from the top.
+TEST_P(ScreenComposerTooSmallTest, TheSizeMessageFitsWithoutABrokenWord) {
+  const TooSmallCase& c = GetParam();
+  startOn(c.rows, c.columns);
+  write(screen, 12, 21, "the dialogue's screen");
+  present();
+  std::u32string joined;
+  for (int row = 1; row <= c.rows; ++row) {
+    const std::u32string text = terminal.trimmedText(row);
+    if (text.empty()) break;
+    ASSERT_NE(text.front(), U' ') << "row " << row;
+    joined += (row == 1 ? U"" : U" ") + text;
+  }
+  EXPECT_EQ(joined, c.message);
+  EXPECT_FALSE(terminal.cursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ScreenComposerTooSmallTest,
+    testing::Values(
+        TooSmallCase{"SixtyByTwenty", 20, 60,
+                     U"iso2tlv needs a terminal of at least 80x25; this one is 60x20. Keys typed "
+                     U"meanwhile are dropped."},
+        TooSmallCase{"ThirtyByFive", 5, 30,
+                     U"iso2tlv needs a terminal of at least 80x25; this one is 30x5. Keys typed "
+                     U"meanwhile are dropped."},
+        TooSmallCase{"WideButLow", 24, 200,
+                     U"iso2tlv needs a terminal of at least 80x25; this one is 200x24. Keys typed "
+                     U"meanwhile are dropped."},
+        TooSmallCase{"OneRowOfSeventyNine", 1, 79,
+                     U"iso2tlv needs 80x25, this is 79x1; keys typed are dropped."},
+        TooSmallCase{"TwentyByThree", 3, 20, U"iso2tlv needs 80x25, this is 20x3; keys typed are dropped."},
+        TooSmallCase{"OneRowOfTwenty", 1, 20, U"Needs 80x25, is 20x1"},
+        TooSmallCase{"OneRowOfTwoHundred", 1, 200,
+                     U"iso2tlv needs a terminal of at least 80x25; this one is 200x1. Keys typed "
+                     U"meanwhile are dropped."}),
+    [](const testing::TestParamInfo<TooSmallCase>& info) { return info.param.name; });
 
 TEST_F(ScreenComposerTest, ATerminalThatTellsNoSizeIsTakenToFit) {
   startOn(Screen::rows, Screen::columns);
@@ -354,43 +414,96 @@ TEST_F(ScreenComposerTest, ATerminalThatTellsNoSizeIsTakenToFit) {
   expectTerminalShowsScreen();
 }
 
+void writeRows(Screen& screen, const std::vector<int>& rows) {
+  for (const int row : rows) write(screen, row, 5, "row " + std::to_string(row));
+}
+
 struct HandBackCase {
   std::string name;
   int terminalRows, terminalColumns;
+  std::vector<int> rowsWritten;
   int cursorRow, cursorColumn;
-  int shellRow, shellColumn;  // where the shell goes on
-  int reportRow;  // where the report on row 12 then stands, 0 behind the message
+  int shellRow;  // where the shell goes on, at column 1
+  int scrolledBy;  // rows the terminal scrolled the screen up to give the shell its row
   friend std::ostream& operator<<(std::ostream& out, const HandBackCase& c) { return out << c.name; }
 };
 
 class ScreenComposerHandBackTest : public ScreenComposerTest,
                                    public testing::WithParamInterface<HandBackCase> {};
 
-TEST_P(ScreenComposerHandBackTest, GivesTheShellAFreshRowWithItsColoursAndCursor) {
+// The shell goes on below the lowest row that holds anything, wherever the
+// cursor stands: it writes over nothing of the last screen.
+TEST_P(ScreenComposerHandBackTest, GivesTheShellTheRowBelowTheLastScreen) {
   const HandBackCase& c = GetParam();
   startOn(c.terminalRows, c.terminalColumns);
-  write(screen, 12, 21, "the final report");
+  writeRows(screen, c.rowsWritten);
   screen.cursorRow = c.cursorRow;
   screen.cursorColumn = c.cursorColumn;
+  screen.cursorVisible = true;
   present();
   terminal.take(composer.handBack());
   EXPECT_FALSE(terminal.lightGreyOnBlack());
   EXPECT_TRUE(terminal.cursorVisible());
   EXPECT_EQ(terminal.cursorRow(), c.shellRow);
-  EXPECT_EQ(terminal.cursorColumn(), c.shellColumn);
-  if (c.reportRow != 0) {
-    EXPECT_EQ(terminal.text(c.reportRow).substr(20, 16), U"the final report") << "the screen is kept";
+  EXPECT_EQ(terminal.cursorColumn(), 1);
+  for (const int row : c.rowsWritten) {
+    EXPECT_EQ(terminal.trimmedText(row - c.scrolledBy), U"    row " + ascii(std::to_string(row)))
+        << "the screen is kept";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenComposerHandBackTest,
-    testing::Values(HandBackCase{"AtTheStartOfAFreeRow", 25, 80, 13, 1, 13, 1, 12},
-                    HandBackCase{"InMidRow", 25, 80, 12, 37, 13, 1, 12},
-                    // The terminal scrolls the screen up by a row.
-                    HandBackCase{"InMidRowOfTheBottomRow", 25, 80, 25, 5, 25, 1, 11},
-                    HandBackCase{"BehindTheTooSmallMessage", 20, 70, 12, 37, 2, 1, 0}),
+    testing::Values(HandBackCase{"BelowTheFinalReport", 25, 80, {12}, 13, 1, 13, 0},
+                    HandBackCase{"BelowTheReportNotTheCursorInMidRow", 25, 80, {12}, 12, 37, 13, 0},
+                    // After a failure the dialogue asks again from row 10.
+                    HandBackCase{"BelowAFailureReportUnderTheEntry", 25, 80, {4, 10, 15, 16}, 10, 49, 17, 0},
+                    HandBackCase{"AtTheTopOfABlankScreen", 25, 80, {}, 12, 37, 1, 0},
+                    HandBackCase{"BelowRow25OnATallerTerminal", 30, 100, {3, 25}, 25, 1, 26, 0},
+                    // A line end on row 25 scrolls the terminal up by a row.
+                    HandBackCase{"BelowRow25OnAnExactTerminal", 25, 80, {3, 25}, 14, 1, 25, 1}),
     [](const testing::TestParamInfo<HandBackCase>& info) { return info.param.name; });
+
+// A handler gives the terminal back while the program is stopped, without
+// the composer's frame: its bytes put the shell where the close does.
+TEST_F(ScreenComposerTest, TheHandBackOfAStopPutsTheShellWhereTheCloseDoes) {
+  for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{20, 60}}) {
+    startOn(rows, columns);
+    writeRows(screen, {4, 16});
+    present();
+    TerminalModel stopped = terminal;
+    stopped.take(ScreenComposer::handBackTo(composer.handBackRow()).text());
+    EXPECT_TRUE(stopped.cursorVisible());
+    EXPECT_EQ(stopped.cursorColumn(), 1);
+    if (composer.fits()) {
+      terminal.take(composer.handBack());
+      EXPECT_EQ(stopped.cursorRow(), terminal.cursorRow());
+    } else {
+      EXPECT_EQ(stopped.cursorRow(), 3) << "below the size message's two rows";
+      EXPECT_EQ(stopped.trimmedText(1).substr(0, 7), U"iso2tlv") << "the message is kept";
+    }
+  }
+}
+
+// At the end, a terminal too small to show the screen is given what the
+// operator would have seen, the final report among it, as plain lines that
+// it wraps like any others; the shell goes on below them.
+TEST_F(ScreenComposerTest, ATerminalTooSmallGetsTheScreenAsPlainLinesAtTheEnd) {
+  startOn(20, 60);
+  const std::string banner(63, '=');
+  write(screen, 4, 5, banner);
+  write(screen, 12, 21, "  \x94\xa0\xa9\xab -> PART.tlv !!!");  // "  Файл -> PART.tlv !!!"
+  present();
+  terminal.take(composer.handBack());
+  EXPECT_EQ(terminal.trimmedText(1), U"    " + std::u32string(56, U'='));
+  EXPECT_EQ(terminal.trimmedText(2), std::u32string(7, U'='));
+  EXPECT_EQ(terminal.trimmedText(3), blanks(22) + U"Файл -> PART.tlv !!!");
+  for (int row = 4; row <= 20; ++row) EXPECT_EQ(terminal.trimmedText(row), U"") << row;
+  EXPECT_EQ(terminal.cursorRow(), 4);
+  EXPECT_EQ(terminal.cursorColumn(), 1);
+  EXPECT_TRUE(terminal.cursorVisible());
+  EXPECT_FALSE(terminal.lightGreyOnBlack());
+}
 
 }  // namespace
 }  // namespace iso2tlv

@@ -24,13 +24,16 @@ class Terminal {
   // Takes the display as it is found; the break key from now on sets
   // breakRequest asynchronously (and wakes a waiting readKey).
   virtual void open(std::atomic<bool>& breakRequest) = 0;
-  // Gives the display back as it was found, cursor shown, screen contents kept.
+  // Gives the display back as it was found, cursor shown, screen contents
+  // kept, the shell going on below them.
   virtual void close() = 0;
   // Makes the display show screen: cells, cursor place and visibility. Sends
   // only what changed since the last call, and clears screen.rowTouched.
   virtual void present(Screen& screen) = 0;
   // Waits for the next key; returns KeyKind::breakWake once breakRequest is
-  // set, without taking a key.
+  // set, without taking a key. Keys typed while the display is too small to
+  // show the screen are dropped: they would go into an entry the operator
+  // cannot see.
   virtual Key readKey() = 0;
   // Drops every key typed ahead and not yet read.
   virtual void discardTypeahead() = 0;

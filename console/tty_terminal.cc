@@ -23,16 +23,22 @@ namespace {
 // stop module's; it sets the console's break request and writes to the same
 // wake pipe.
 struct SignalLink {
-  std::atomic<int> wakeFd{-1};  // write end of the self-pipe that wakes readKey
+  std::atomic<int> wakeFd{-1};      // write end of the self-pipe that wakes readKey
+  std::atomic<int> wakeReadFd{-1};  // and its read end, which a wait for the terminal watches too
+  std::atomic<int> outputFd{-1};    // where the screen goes
   // Set by a SIGWINCH, and after a Ctrl-Z: the whole screen is drawn again.
   std::atomic<bool> resized{false};
+  // True while the terminal is in the program's modes: from open until
+  // close, except while a Ctrl-Z has it given back. A run that ends while
+  // it is false leaves the terminal alone: it is the shell's then.
+  std::atomic<bool> held{false};
   // For a Ctrl-Z: the modes the terminal was found in, and the raw ones to
   // take again on continuing (nullptr once the terminal is being closed).
   std::atomic<const termios*> foundModes{nullptr};
   std::atomic<const termios*> rawModes{nullptr};
-  // Where the shell is to go on while the program is stopped: the cursor's
-  // cell as row * 256 + column, or 0 behind the "too small" message.
-  std::atomic<int> handBackCell{0};
+  // Where the shell is to go on while the program is stopped, as the
+  // composer's handBackRow tells it.
+  std::atomic<int> handBackRow{0};
 };
 static_assert(std::atomic<const termios*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
@@ -55,6 +61,60 @@ void wakeReader() {
   [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);  // a full pipe is awake already
 }
 
+void drainWakePipe() {
+  char drained[16];
+  while (::read(signalLink.wakeReadFd.load(), drained, sizeof drained) > 0) {
+  }
+}
+
+// True unless another process group has the terminal's foreground: the
+// shell, after a Ctrl-Z, or with the program started in the background. A
+// terminal that is not the program's controlling one has no foreground.
+bool inForeground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground == -1 || foreground == getpgrp();
+}
+
+// tcsetattr, again when a signal broke off its wait for the output to
+// drain (a serial line can take long): the modes must not stay as they
+// were. A stop ends that wait: the modes are set at once, or, in the
+// background, where each try is stopped by SIGTTOU again, not at all: they
+// are the shell's then. Safe in a signal handler.
+int setModes(int when, const termios& modes) {
+  for (;;) {
+    if (tcsetattr(STDIN_FILENO, when, &modes) == 0) return 0;
+    if (errno != EINTR) return -1;
+    if (stopRequested()) return inForeground() ? tcsetattr(STDIN_FILENO, TCSANOW, &modes) : -1;
+  }
+}
+
+enum class Sent { whole, stopped, failed };
+
+// Writes bytes to the terminal whole, waiting while its reader is slow, but
+// not once a stop has been requested: a terminal whose reader is frozen (a
+// hung ssh session) must not hold up the end of the run. Without waiting,
+// it sends only what the terminal takes at once. Safe in a signal handler.
+Sent sendToTerminal(std::string_view bytes, bool waiting) {
+  const int fd = signalLink.outputFd.load();
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written == 0 || (errno != EINTR && errno != EAGAIN)) return Sent::failed;
+    if (!waiting || stopRequested()) return Sent::stopped;
+    if (errno == EAGAIN) {
+      // The wake pipe ends the wait for a stop that comes after the look
+      // at the request; readKey looks at the requests again before it
+      // waits on the pipe itself.
+      pollfd waits[2] = {{fd, POLLOUT, 0}, {signalLink.wakeReadFd.load(), POLLIN, 0}};
+      if (poll(waits, 2, -1) > 0 && waits[1].revents != 0) drainWakePipe();
+    }
+  }
+  return Sent::whole;
+}
+
 void onResizeSignal(int) {
   const int savedErrno = errno;
   signalLink.resized.store(true);
@@ -71,61 +131,13 @@ void installSuspendHandler() {
   sigaction(SIGTSTP, &action, nullptr);
 }
 
-// The digits of n at to, for a handler that may not touch the heap.
-char* placeNumber(char* to, int n) {
-  char digits[12];
-  int length = 0;
-  do {
-    digits[length++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (length > 0) *to++ = digits[--length];
-  return to;
-}
-
-// tcsetattr, again when a signal broke off its wait for the output to
-// drain (a serial line can take long): the modes must not stay as they were.
-// Safe in a signal handler.
-int setModes(int when, const termios& modes) {
-  int result;
-  do result = tcsetattr(STDIN_FILENO, when, &modes);
-  while (result != 0 && errno == EINTR);
-  return result;
-}
-
-// What close does, from a handler, which cannot ask the composer (it fills
-// a string on the heap): the same bytes as its hand-back (colours reset, the
-// shell's line below the cursor's, the cursor shown), then the modes as
-// found. Keys typed for the converter are not handed to the shell.
+// What close does, from a handler, which cannot ask the composer for its
+// frame (it fills a string on the heap): the same hand-back, then the modes
+// as found. Keys typed for the converter are not handed to the shell.
 void handBackTerminal() {
-  char bytes[48];
-  char* end = bytes;
-  const auto put = [&end](std::string_view text) {
-    for (const char c : text) *end++ = c;
-  };
-  put("\x1b[0m");
-  const int cell = signalLink.handBackCell.load();
-  if (cell != 0) {
-    put("\x1b[");
-    end = placeNumber(end, cell / 256);
-    *end++ = ';';
-    end = placeNumber(end, cell % 256);
-    *end++ = 'H';
-  }
-  if (cell % 256 != 1) put("\r\n");
-  put("\x1b[?25h");
-  for (const char* from = bytes; from < end;) {
-    const ssize_t written = ::write(STDOUT_FILENO, from, static_cast<std::size_t>(end - from));
-    if (written > 0) {
-      from += written;
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  if (const termios* found = signalLink.foundModes.load())
-    setModes(TCSAFLUSH, *found);
+  signalLink.held.store(false);
+  sendToTerminal(ScreenComposer::handBackTo(signalLink.handBackRow.load()).text(), true);
+  if (const termios* found = signalLink.foundModes.load()) setModes(TCSAFLUSH, *found);
 }
 
 // Stops the process the way SIGTSTP's default does, and returns once it
@@ -154,12 +166,14 @@ void stopUntilContinued() {
 void onSuspendSignal(int) {
   const int savedErrno = errno;
   handBackTerminal();
-  for (;;) {
+  // A stop that came meanwhile (the shell's kill sends SIGTERM and SIGCONT
+  // to a stopped job) ends the run, with the terminal left to the shell.
+  while (!stopRequested()) {
     stopUntilContinued();
     const termios* raw = signalLink.rawModes.load();
     if (raw == nullptr || stopRequested()) break;
-    if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
-      setModes(TCSADRAIN, *raw);
+    if (inForeground()) {
+      if (setModes(TCSADRAIN, *raw) == 0) signalLink.held.store(true);
       signalLink.resized.store(true);
       break;
     }
@@ -168,16 +182,15 @@ void onSuspendSignal(int) {
   errno = savedErrno;
 }
 
-// A run that ends while it is in the background (a stopped job sent SIGTERM
-// and SIGCONT by the shell's kill) gives the terminal back all the same,
-// instead of being stopped again by SIGTTOU. Returns the mask to restore.
-sigset_t blockTtyOutputStop() {
-  sigset_t ttou;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &ttou, &before);
-  return before;
+// The terminal's output on a file description of the program's own, which
+// does not block, so that a wait for a frozen reader can be ended; standard
+// output, whose description the shell shares, keeps its flags. Where the
+// terminal cannot be opened again by name, standard output itself, whose
+// writes a stop breaks off but for a moment's race.
+int openOutput() {
+  const char* name = ttyname(STDOUT_FILENO);
+  const int fd = name == nullptr ? -1 : ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  return fd >= 0 ? fd : STDOUT_FILENO;
 }
 
 }  // namespace
@@ -212,20 +225,28 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) raiseError(error::platformFailure);
+  outputFd_ = openOutput();
+  outputStalled_ = false;
   // The handlers come first: a Ctrl-C or SIGTERM that arrived between the
   // switch to raw mode and their installation would kill the program with
   // the terminal left raw.
   breakRequest_ = &breakRequest;
   installSignalHandlers();
-  // Keys typed while the program starts stay for the first entry.
+  // Keys typed while the program starts stay for the first entry. Started
+  // in the background (iso2tlv &), the program is stopped here until it is
+  // brought to the foreground.
   if (setModes(TCSADRAIN, raw_) != 0) {
+    const bool stopped = stopRequested();
     restoreSignalHandlers();
     breakRequest_ = nullptr;
-    ::close(wakePipe_[0]);
-    ::close(wakePipe_[1]);
-    wakePipe_[0] = wakePipe_[1] = -1;
+    closeDescriptors();
+    // Ended meanwhile (kill %1): nothing of the run has begun, and the
+    // terminal is the shell's. The process ends as the stop ends any
+    // program.
+    if (stopped) endByStop();
     raiseError(error::platformFailure);
   }
+  signalLink.held.store(true);
   open_ = true;
 
   decoder_.reset();
@@ -243,25 +264,41 @@ void TtyTerminal::close() {
   linkStopRequest(nullptr);
   breakRequest_ = nullptr;
   signalLink.rawModes.store(nullptr);
-  // The screen stays for the shell to go on below it, the cursor where the
-  // console left it (after the final report: the start of a free row).
-  const sigset_t before = blockTtyOutputStop();
-  send(composer_.handBack());
-  // Keys typed into the converter are not handed on to the shell.
-  setModes(TCSAFLUSH, saved_);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (holdsTerminal()) {
+    // A stop ended a wait for a frozen reader: the frames still queued for
+    // it go, the hand-back is sent as far as it is taken at once, and the
+    // modes are set without waiting for the output to drain.
+    if (outputStalled_) tcflush(STDIN_FILENO, TCOFLUSH);
+    // The screen stays for the shell to go on below it.
+    sendToTerminal(composer_.handBack(), !outputStalled_);
+    // Keys typed into the converter are not handed on to the shell.
+    setModes(outputStalled_ ? TCSANOW : TCSAFLUSH, saved_);
+    if (outputStalled_) tcflush(STDIN_FILENO, TCIFLUSH);
+  }
+  signalLink.held.store(false);
   restoreSignalHandlers();
+  closeDescriptors();
+}
+
+bool TtyTerminal::holdsTerminal() const { return signalLink.held.load() && inForeground(); }
+
+void TtyTerminal::closeDescriptors() {
   ::close(wakePipe_[0]);
   ::close(wakePipe_[1]);
   wakePipe_[0] = wakePipe_[1] = -1;
+  if (outputFd_ != STDOUT_FILENO) ::close(outputFd_);
+  outputFd_ = -1;
 }
 
 void TtyTerminal::installSignalHandlers() {
   signalLink.resized.store(false);
+  signalLink.held.store(false);
   signalLink.wakeFd.store(wakePipe_[1]);
+  signalLink.wakeReadFd.store(wakePipe_[0]);
+  signalLink.outputFd.store(outputFd_);
   signalLink.foundModes.store(&saved_);
   signalLink.rawModes.store(&raw_);
-  signalLink.handBackCell.store(0);
+  signalLink.handBackRow.store(composer_.handBackRow());
   // Ctrl-C, SIGTERM and SIGHUP set the break request and wake readKey.
   linkStopRequest(breakRequest_);
   wakeOnStop(wakePipe_[1]);
@@ -285,6 +322,8 @@ void TtyTerminal::restoreSignalHandlers() {
   }
   restoreStopHandlers();
   signalLink.wakeFd.store(-1);
+  signalLink.wakeReadFd.store(-1);
+  signalLink.outputFd.store(-1);
   signalLink.rawModes.store(nullptr);
   signalLink.foundModes.store(nullptr);
 }
@@ -293,7 +332,11 @@ void TtyTerminal::takeNewSize() {
   signalLink.resized.store(false);
   winsize size{};  // 0 by 0 when the terminal tells no size
   ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+  const bool fitted = composer_.fits();
   composer_.resize(size.ws_row, size.ws_col);
+  // Keys typed while the screen could not be shown, and not read yet (a
+  // pass was running), go as well.
+  if (!fitted && composer_.fits()) discardTypeahead();
 }
 
 void TtyTerminal::present(Screen& screen) {
@@ -305,23 +348,20 @@ void TtyTerminal::present(Screen& screen) {
 bool TtyTerminal::repaintDue() { return signalLink.resized.load(std::memory_order_relaxed); }
 
 // One write for the whole frame, so the terminal never shows half of it.
+// Once a stop has broken off a wait for the terminal, nothing more is sent:
+// the run is ending, and must not wait for it again.
 void TtyTerminal::send(std::string_view frame) {
-  const Screen& shown = composer_.shown();
-  signalLink.handBackCell.store(composer_.fits() ? shown.cursorRow * 256 + shown.cursorColumn : 0);
-  std::size_t done = 0;
-  while (done < frame.size()) {
-    const ssize_t written = ::write(STDOUT_FILENO, frame.data() + done, frame.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      poll(&out, 1, -1);
-    } else {
+  signalLink.handBackRow.store(composer_.handBackRow());
+  if (outputStalled_ || !signalLink.held.load()) return;
+  switch (sendToTerminal(frame, true)) {
+    case Sent::whole:
+      break;
+    case Sent::stopped:
+      outputStalled_ = true;
+      break;
+    case Sent::failed:
       lost();
       break;
-    }
   }
 }
 
@@ -333,7 +373,10 @@ Key TtyTerminal::readKey() {
   for (;;) {
     if (breakRequest_ == nullptr || breakRequest_->load()) return Key{KeyKind::breakWake, 0};
     if (signalLink.resized.load(std::memory_order_relaxed)) takeNewSize();
-    if (const std::string_view redraw = composer_.redrawIfDue(); !redraw.empty()) send(redraw);
+    if (const std::string_view redraw = composer_.redrawIfDue(); !redraw.empty()) {
+      send(redraw);
+      continue;  // a wait in it may have drained the wake of a request
+    }
     while (inputTaken_ < inputLength_) {
       if (const auto key = decoder_.feed(input_[inputTaken_++])) return *key;
     }
@@ -348,15 +391,14 @@ Key TtyTerminal::readKey() {
       if (const auto key = decoder_.pause()) return *key;
       continue;
     }
-    if (waits[1].revents != 0) {
-      char drained[16];
-      while (::read(wakePipe_[0], drained, sizeof drained) > 0) {
-      }
-    }
+    if (waits[1].revents != 0) drainWakePipe();
     if ((waits[0].revents & POLLIN) != 0) {
       const ssize_t got = ::read(STDIN_FILENO, input_, sizeof input_);
       if (got > 0) {
-        inputLength_ = static_cast<std::size_t>(got);
+        // Keys typed while the screen cannot be shown would go into an
+        // entry the operator cannot see: they are dropped, as the "too
+        // small" message says. The break key is no key: it still works.
+        inputLength_ = composer_.fits() ? static_cast<std::size_t>(got) : 0;
         inputTaken_ = 0;
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         lost();
@@ -368,10 +410,8 @@ Key TtyTerminal::readKey() {
 }
 
 void TtyTerminal::discardTypeahead() {
-  // Only a break that ends the run discards keys.
-  const sigset_t before = blockTtyOutputStop();
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  // Keys typed for the shell after a Ctrl-Z are the shell's.
+  if (holdsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
   inputLength_ = inputTaken_ = 0;
   decoder_.reset();
 }

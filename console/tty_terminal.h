@@ -19,7 +19,9 @@ namespace iso2tlv {
 // raw, one at a time, without echo. Ctrl-C is the break key (and SIGTERM and
 // SIGHUP end the run the same way), through the stop signals' handlers;
 // Ctrl-Z stops the program with the terminal given back, and fg draws the
-// whole screen again.
+// whole screen again. A stop is never held up by a terminal whose reader
+// froze, and a run that ends while the terminal is the shell's (after
+// Ctrl-Z, or started in the background) leaves it to the shell untouched.
 //
 // Only one may be open at a time: signal handlers can reach only
 // namespace-scope state, the stop signals' and this terminal's job-control
@@ -51,6 +53,10 @@ class TtyTerminal : public Terminal {
   // draws the whole screen, or the "too small" message.
   void takeNewSize();
   void send(std::string_view frame);
+  // True while the terminal is in the program's modes and the program in
+  // its foreground: only then is anything sent or set at the end.
+  bool holdsTerminal() const;
+  void closeDescriptors();
   // The terminal is gone (a hangup, or output refused): end the run as a
   // break does.
   void lost();
@@ -61,6 +67,10 @@ class TtyTerminal : public Terminal {
   termios raw_{};    // the program's own, taken again after a stop
   struct sigaction savedActions_[2] = {};  // SIGWINCH and SIGTSTP as found
   int wakePipe_[2] = {-1, -1};
+  int outputFd_ = -1;
+  // A stop broke off a wait for the terminal (its reader is frozen):
+  // nothing more is sent, and the end does not wait for it.
+  bool outputStalled_ = false;
   ScreenComposer composer_;
 
   KeyDecoder decoder_;

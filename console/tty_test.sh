@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs console_demo on a real terminal under tmux and checks what the operator
 # sees: glyphs and places, the cursor, the 80x25 region in a larger terminal,
-# typed entries, the "too small" message and the redraw after a resize, and a
-# Ctrl-C that ends the program with exit code 0 and the terminal's modes
-# given back.
+# typed entries, the "too small" message (worded to fit, keys typed meanwhile
+# dropped), the redraw after a resize, and a Ctrl-C that ends the program
+# with exit code 0, the terminal's modes given back and the shell going on
+# below the last screen.
 #
 # Usage: tty_test.sh path/to/console_demo
 set -euo pipefail
@@ -85,43 +86,54 @@ dialogue() {
 
   expect_break_ends_cleanly "$session"
   # No alternate screen: the last screen stays, and the shell goes on at the
-  # start of the row below the interrupted entry.
+  # start of the row below its lowest written row, 25, not below the entry.
   expect_line "$session" 2 "    Привет, Мир!"
   expect_line "$session" 10 "    [abxy]"
-  expect_cursor "$session" "0,12,1"
+  expect_line "$session" 25 "$(printf '%78s' '')Z"
+  expect_cursor "$session" "0,25,1"
   echo "ok: dialogue in $locale"
 }
 
-# Too small a terminal: a message, the program goes on, and the whole screen
-# appears once the window is big enough.
+# Too small a terminal: a message worded to fit the window, the program
+# goes on, keys typed meanwhile are dropped, and the whole screen appears
+# once the window is big enough.
 too_small() {
   local session=$1
   start "$session" 60 20 C.UTF-8
   wait_for "$session" "the size message" line_is "$session" 1 \
-    "iso2tlv needs a terminal of at least 80x25; this one is 60x2"
-  expect_line "$session" 2 "0"
+    "iso2tlv needs a terminal of at least 80x25; this one is"
+  expect_line "$session" 2 "60x20. Keys typed meanwhile are dropped."
   t send-keys -t "$session" ab
-  t resize-window -t "$session" -x 90 -y 24
-  wait_for "$session" "the message to follow the size" line_is "$session" 1 \
-    "iso2tlv needs a terminal of at least 80x25; this one is 90x24"
+  t resize-window -t "$session" -x 30 -y 5
+  wait_for "$session" "the message at 30x5" line_is "$session" 2 "least 80x25; this one is 30x5."
+  expect_line "$session" 1 "iso2tlv needs a terminal of at"
+  expect_line "$session" 3 "Keys typed meanwhile are"
+  expect_line "$session" 4 "dropped."
+  t send-keys -t "$session" cd
   t resize-window -t "$session" -x 100 -y 30
-  wait_for "$session" "the redraw" line_is "$session" 8 "    Entry: ab"
+  wait_for "$session" "the redraw" line_is "$session" 8 "    Entry:"
   expect_screen "$session"
-  expect_cursor "$session" "13,7,1"
+  expect_cursor "$session" "11,7,1"
+  t send-keys -t "$session" ef
+  wait_for "$session" "keys taken again" line_is "$session" 8 "    Entry: ef"
   expect_break_ends_cleanly "$session"
-  echo "ok: too small, then resized"
+  echo "ok: too small, keys dropped, then resized"
 }
 
-# A break while the terminal is too small: the message stays, and the shell
-# goes on below it.
+# A break while the terminal is too small: the shell gets the screen as
+# plain lines, wrapped by the terminal, instead of the size message, and
+# goes on below them.
 small_break() {
   local session=$1
   start "$session" 70 20 C.UTF-8
-  local message="iso2tlv needs a terminal of at least 80x25; this one is 70x20"
-  wait_for "$session" "the size message" line_is "$session" 1 "$message"
+  wait_for "$session" "the size message" line_is "$session" 2 "typed meanwhile are dropped."
   expect_break_ends_cleanly "$session"
-  expect_line "$session" 1 "$message"
-  expect_cursor "$session" "0,1,1"
+  local line expected=("" "         A" "    Привет, Мир!" "    ▓▓▓▓▓▓▓▓▓▓░░░░░░░░░░" "     42"
+    "    Entry:" "" "        Z")
+  for line in "${!expected[@]}"; do
+    expect_line "$session" $((line + 1)) "${expected[line]}"
+  done
+  expect_cursor "$session" "0,8,1"
   echo "ok: break while too small"
 }
 
@@ -134,7 +146,7 @@ terminated() {
   wait_for "$session" "ab typed" line_is "$session" 8 "    Entry: ab"
   kill -TERM "$(cat "$work/$session/pid")"
   expect_clean_end "$session"
-  expect_cursor "$session" "0,8,1"
+  expect_cursor "$session" "0,25,1"
   echo "ok: SIGTERM"
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/glyphs.h"
 #include "console/platform_terminal.h"
@@ -136,18 +138,26 @@ void WindowsTerminal::close() {
   // when the destructor closes.
   linkStopRequest(nullptr);
   breakRequest_ = nullptr;
-  // The screen stays for the shell to go on below it: the cursor where the
-  // screen has it, or at the start of the next row when it stands in
-  // mid-row (or behind the "too small" message), so that the shell's prompt
-  // does not run into the text. Keys typed for the converter are not handed
-  // on to the shell.
+  // The screen stays for the shell to go on below it, at the start of the
+  // row below the lowest one that holds anything (a line end on row 25 for
+  // none below). Behind the "too small" message the screen's written rows
+  // follow as plain lines, so that the shell shows what the operator would
+  // have seen. Keys typed for the converter are not handed on to the shell.
+  DWORD written = 0;
   if (fits_) {
-    SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(window_.Left + shown_.cursorColumn - 1),
-                                            static_cast<SHORT>(window_.Top + shown_.cursorRow - 1)});
-  }
-  if (!fits_ || shown_.cursorColumn != 1) {
-    DWORD written = 0;
+    const int row = lowestWrittenRow(shown_) + 1;
+    SetConsoleCursorPosition(output_, COORD{window_.Left, static_cast<SHORT>(window_.Top + std::min(row, Screen::rows) - 1)});
+    if (row > Screen::rows) WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);
+  } else {
     WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);
+    for (int row = 1; row <= lowestWrittenRow(shown_); ++row) {
+      std::wstring line;
+      for (const Cell& cell : shown_.cells[row - 1]) line += cellOf(cell).Char.UnicodeChar;
+      line.erase(line.find_last_not_of(L' ') + 1);
+      if (line.empty()) continue;
+      line += L"\r\n";
+      WriteConsoleW(output_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
   }
   SetConsoleCursorInfo(output_, &foundCursor_);
   SetConsoleTitleW(foundTitle_.c_str());
@@ -230,12 +240,15 @@ void WindowsTerminal::drawWhole() {
       for (int column = 0; column < Screen::columns; ++column)
         cells_[static_cast<std::size_t>(row * width + column)] = cellOf(shown_.cells[row][column]);
   } else {
-    // Wrapped at the window's edge, as a terminal shows a long line.
-    const std::string message = tooSmallMessage(height, width);
-    const std::size_t length = std::min(message.size(), cells_.size());
-    for (std::size_t at = 0; at < length; ++at) cells_[at].Char.UnicodeChar = static_cast<wchar_t>(message[at]);
-    behindMessage = COORD{static_cast<SHORT>(window_.Left + static_cast<int>(length) % width),
-                          static_cast<SHORT>(window_.Top + std::min(static_cast<int>(length) / width, height - 1))};
+    // Worded to fit the window, one message row a console row.
+    const std::vector<std::string> message = tooSmallMessage(height, width);
+    for (std::size_t row = 0; row < message.size(); ++row)
+      for (std::size_t at = 0; at < message[row].size(); ++at)
+        cells_[row * static_cast<std::size_t>(width) + at].Char.UnicodeChar =
+            static_cast<wchar_t>(message[row][at]);
+    const int lastRow = static_cast<int>(message.size()) - 1;
+    behindMessage = COORD{static_cast<SHORT>(window_.Left + static_cast<int>(message.back().size()) % width),
+                          static_cast<SHORT>(window_.Top + std::max(lastRow, 0))};
   }
   const int rowsPerWrite = std::max(1, kCellsPerWrite / width);
   for (int row = 0; row < height; row += rowsPerWrite) {
@@ -323,7 +336,10 @@ Key WindowsTerminal::readKey() {
     if (breakRequest_ == nullptr || breakRequest_->load()) return Key{KeyKind::breakWake, 0};
     if (windowChanged()) takeNewWindow();
     if (wholeDue_) drawWhole();
-    if (Key key; nextKey(key)) return key;
+    // An entry the operator cannot see takes no key: while the screen does
+    // not fit, keys are dropped (the break still ends the run).
+    for (Key key; nextKey(key);)
+      if (fits_) return key;
 
     const HANDLE waits[2] = {input_, stopWakeEvent()};
     const DWORD ready = WaitForMultipleObjects(2, waits, FALSE, INFINITE);

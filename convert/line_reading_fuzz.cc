@@ -96,12 +96,13 @@ std::string fileFromInput(std::string_view input) {
   return file;
 }
 
-// One file per process in $TMPDIR (else /dev/shm), written anew for every
-// input. Its name goes at once, so no way out of the process, a crash
-// included, leaves it behind; the reader opens it by its descriptor's name.
-class InputFile {
+// A file of the process's own in $TMPDIR (else /dev/shm): the source,
+// written anew for every input, or the bore program. Its name goes at once,
+// so no way out of the process, a crash included, leaves it behind; the
+// converter opens it by its descriptor's name.
+class ScratchFile {
  public:
-  InputFile() {
+  ScratchFile() {
     const char* directory = std::getenv("TMPDIR");
     std::string pattern = std::string(directory != nullptr && *directory != '\0' ? directory
                                                                                 : "/dev/shm") +
@@ -111,8 +112,8 @@ class InputFile {
     unlink(pattern.c_str());
     name_ = "/proc/self/fd/" + std::to_string(descriptor_);
   }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
 
   void write(std::string_view bytes) {
     FUZZ_EXPECT(ftruncate(descriptor_, 0) == 0);
@@ -144,11 +145,12 @@ std::vector<std::string> readerLines(TextFileTable& files, const std::string& na
   return lines;
 }
 
-// The conversion pass over the file, into the null device, checking each
-// line as it is counted.
+// The conversion pass over the file, into the bore program's file (only a
+// regular file is written), checking each line as it is counted.
 void expectConversionReads(TextFileTable& files, const std::string& name,
+                           const std::string& outputName,
                            const std::vector<std::string>& expected) {
-  const ConversionSettings settings{name, 0.5f, "5", "100", "1000", "/dev/null"};
+  const ConversionSettings settings{name, 0.5f, "5", "100", "1000", outputName};
   Conversion conversion;
   fillAxisLetters(conversion.axes);
   files.openFile("I", sourceFile, name);
@@ -171,7 +173,8 @@ void expectConversionReads(TextFileTable& files, const std::string& name,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace iso2tlv;
-  static InputFile input;
+  static ScratchFile input;
+  static ScratchFile output;
   const std::string file = fileFromInput({reinterpret_cast<const char*>(data), size});
   input.write(file);
 
@@ -181,6 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(lines == expected);
   for (const std::string& line : lines) FUZZ_EXPECT(line.size() <= longestLine);
   FUZZ_EXPECT(countLines(files, input.name()) == static_cast<std::int64_t>(expected.size()));
-  expectConversionReads(files, input.name(), expected);
+  expectConversionReads(files, input.name(), output.name(), expected);
   return 0;
 }

@@ -65,6 +65,8 @@ Transfer FaultyFileSystem::write(FileHandle file, const char* data, std::size_t 
   return written;
 }
 
+FileStatus FaultyFileSystem::status(FileHandle file) { return real_.status(file); }
+
 void FaultyFileSystem::sync(FileHandle file) { real_.sync(file); }
 
 void FaultyFileSystem::close(FileHandle file) noexcept { real_.close(file); }

@@ -41,6 +41,7 @@ class FaultyFileSystem : public FileSystem {
   bool isStandardOutput(const std::string& name) override;
   Transfer read(FileHandle file, std::uint64_t offset, char* into, std::size_t size) override;
   Transfer write(FileHandle file, const char* data, std::size_t size) override;
+  FileStatus status(FileHandle file) override;
   void sync(FileHandle file) override;
   void close(FileHandle file) noexcept override;
 

@@ -37,6 +37,12 @@ inline constexpr std::int16_t sameFile = 100;
 // dialogue gives them the general report, as it gives those.
 inline constexpr std::int16_t isDirectory = 101;
 inline constexpr std::int16_t fileTooLarge = 102;
+// The converter's own: batch mode's source was written to while it was read.
+inline constexpr std::int16_t sourceChanged = 103;
+// The converter's own: a read or a write that a stop request broke off. It
+// only carries the run to where the stop is acted on (the dialogue's break,
+// batch mode's end), so it is never reported.
+inline constexpr std::int16_t stopped = 104;
 }  // namespace error
 
 // The one way a failure travels: thrown by raiseError, caught only where the

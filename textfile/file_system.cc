@@ -1,6 +1,7 @@
 #include "textfile/file_system.h"
 
 #include "textfile/failure.h"
+#include "textfile/stop_signal.h"
 
 namespace iso2tlv {
 
@@ -17,6 +18,7 @@ std::size_t OpenFile::readFully(std::uint64_t offset, char* into, std::size_t si
   std::size_t got = 0;
   while (got < size) {
     const Transfer read = fileSystem_->read(handle_, offset + got, into + got, size - got);
+    if (read.interrupted && stopRequested()) raiseError(error::stopped);
     if (read.interrupted) continue;
     if (read.error != 0) raiseError(read.error);
     if (read.bytes == 0) break;
@@ -28,6 +30,7 @@ std::size_t OpenFile::readFully(std::uint64_t offset, char* into, std::size_t si
 std::int16_t OpenFile::writeAll(std::string_view bytes) {
   while (!bytes.empty()) {
     const Transfer written = fileSystem_->write(handle_, bytes.data(), bytes.size());
+    if (written.interrupted && stopRequested()) return error::stopped;
     if (written.interrupted) continue;
     if (written.error != 0) return written.error;
     if (written.bytes == 0) return error::diskFull;

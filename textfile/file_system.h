@@ -17,10 +17,18 @@ struct FileHandle {
 struct Transfer {
   std::size_t bytes = 0;
   // A signal broke the call off before a byte moved: no failure, the
-  // caller asks again.
+  // caller asks again unless it was a stop.
   bool interrupted = false;
   // The converter's error code for the platform's failure; 0 when none.
   std::int16_t error = 0;
+};
+
+// What shows that a file was written to: its size and the time of its last
+// change, in the platform's own units.
+struct FileStatus {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStatus&) const = default;
 };
 
 class OpenFile;
@@ -37,7 +45,10 @@ class FileSystem {
   // directory (101), anything else that is no file (a device, a pipe) as a
   // bad file mode (54): it may never end, or wait for a key no break reaches.
   virtual OpenFile openForReading(const std::string& name) = 0;
-  // A new file, or the one of that name emptied, for writing.
+  // A new file, or the regular file of that name emptied, for writing. A
+  // directory is refused as access denied (75), anything else that is no
+  // regular file (a device, a FIFO) as a bad file mode (54), at once: a FIFO
+  // would wait for a reader that may never come.
   virtual OpenFile createForWriting(const std::string& name) = 0;
   // A new file under a unique hidden name in target's directory, so that
   // replace can put it in target's place in one step, with the permissions
@@ -70,6 +81,9 @@ class FileSystem {
   // waits while a file set not to wait takes none.
   virtual Transfer read(FileHandle file, std::uint64_t offset, char* into, std::size_t size) = 0;
   virtual Transfer write(FileHandle file, const char* data, std::size_t size) = 0;
+  // The file's size and time of change, to tell whether it was written to
+  // meanwhile.
+  virtual FileStatus status(FileHandle file) = 0;
   // Makes the bytes written through any handle of the file durable.
   virtual void sync(FileHandle file) = 0;
   // A failed close is not reported: the file counts as closed all the same.
@@ -93,11 +107,14 @@ class OpenFile {
 
   // Fills up to size bytes from offset, going on after short reads and
   // break-offs, so that fewer bytes than asked always mean the end of the
-  // file. Raises the read's error.
+  // file. Raises the read's error, or error::stopped for a read that a stop
+  // request broke off: a read that waits (a file server that stopped
+  // answering) must not keep the stop from ending the run.
   std::size_t readFully(std::uint64_t offset, char* into, std::size_t size);
   // Hands all bytes over, going on after short writes and break-offs; 0 or
-  // the error code (61 when the file system takes none), so that a short
-  // file never passes silently and a caller that must not fail can drop it.
+  // the error code (61 when the file system takes none, error::stopped for a
+  // write a stop request broke off), so that a short file never passes
+  // silently and a caller that must not fail can drop it.
   std::int16_t writeAll(std::string_view bytes);
   void sync() { fileSystem_->sync(handle_); }
   FileHandle handle() const { return handle_; }

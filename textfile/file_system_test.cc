@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "testing/file_contents.h"
@@ -41,6 +42,17 @@ TEST_F(FileSystemTest, ADirectoryIsNotReplaced) {
   fs::create_directory(path("DIR"));
   EXPECT_EQ(raisedCode([&] { fileSystem.createBeside(path("DIR")); }), error::badFileMode);
   EXPECT_EQ(entries(), 1);
+}
+
+// What batch mode compares to find a source written to while it converts.
+TEST_F(FileSystemTest, TheStatusShowsAFileWrittenTo) {
+  writeFile(path("PART.iso"), "G00 X1\r\n");
+  OpenFile file = fileSystem.openForReading(path("PART.iso"));
+  const FileStatus before = fileSystem.status(file.handle());
+  EXPECT_EQ(before.size, 8u);
+  EXPECT_EQ(fileSystem.status(file.handle()), before);
+  std::ofstream(path("PART.iso"), std::ios::binary | std::ios::app) << "X2\r\n";
+  EXPECT_EQ(fileSystem.status(file.handle()).size, 12u);
 }
 
 TEST_F(FileSystemTest, AMissingDirectoryOnTheWayIsPathNotFound) {

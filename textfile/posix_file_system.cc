@@ -66,11 +66,13 @@ bool sameStatus(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX".
-std::string patternBeside(const std::string& target) {
+// "dir/PART.tlv" gives "dir/.PART.tlv.XXXXXX", or "dir/.iso2tlv.XXXXXX" for
+// a name too long to take the eight bytes more.
+std::string patternBeside(const std::string& target, bool nameFits) {
   const std::size_t slash = target.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
+  return target.substr(0, nameStart) + "." +
+         (nameFits ? target.substr(nameStart) : std::string("iso2tlv")) + ".XXXXXX";
 }
 
 // A replaced file keeps its permissions, as emptying it would; a new one
@@ -101,12 +103,27 @@ class PosixFileSystem : public FileSystem {
   }
 
   OpenFile createForWriting(const std::string& name) override {
-    return opened(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    // Without waiting, so that a FIFO cannot hang the open until a reader
+    // comes, and as no controlling terminal.
+    const int descriptor = ::open(
+        name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    // ENXIO: a FIFO without a reader, or a device without its unit.
+    if (descriptor < 0 && errno == ENXIO) raiseError(error::badFileMode);
+    if (descriptor < 0) raiseErrorFor(errno, name);
+    OpenFile file(*this, {descriptor});
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) raisePlatformError();
+    if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
+    // Writes wait as usual: some file systems heed the flag for regular
+    // files too.
+    if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+      raisePlatformError();
+    return file;
   }
 
   TemporaryFile createBeside(const std::string& target) override {
     const mode_t permissions = permissionsFor(target);
-    TemporaryFile file = made(patternBeside(target));
+    TemporaryFile file = made(patternBeside(target, true), patternBeside(target, false));
     // Made with mode 0600.
     if (::fchmod(descriptorOf(file.file().handle()), permissions) != 0) raisePlatformError();
     return file;
@@ -161,6 +178,14 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
+  FileStatus status(FileHandle file) override {
+    struct stat status {};
+    if (::fstat(descriptorOf(file), &status) != 0) raisePlatformError();
+    const std::int64_t nanoseconds =
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return {static_cast<std::uint64_t>(status.st_size), nanoseconds};
+  }
+
   void sync(FileHandle file) override {
     if (::fsync(descriptorOf(file)) != 0) raisePlatformError();
   }
@@ -174,8 +199,13 @@ class PosixFileSystem : public FileSystem {
     return OpenFile(*this, {descriptor});
   }
 
-  TemporaryFile made(std::string pattern) {
-    const int descriptor = ::mkstemp(pattern.data());
+  // Under the pattern, or under the shorter one when the name is too long.
+  TemporaryFile made(std::string pattern, std::string shorter = {}) {
+    int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0 && errno == ENAMETOOLONG && !shorter.empty()) {
+      pattern = std::move(shorter);
+      descriptor = ::mkstemp(pattern.data());
+    }
     if (descriptor < 0) raiseErrorFor(errno, pattern);
     return TemporaryFile(*this, OpenFile(*this, {descriptor}), std::move(pattern));
   }

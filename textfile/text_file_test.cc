@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "testing/failing_allocations.h"
 #include "testing/faulty_file_system.h"
 #include "testing/raised_code.h"
+#include "textfile/stop_signal.h"
 #include "textfile/text_file_test_fixture.h"
 
 namespace iso2tlv {
@@ -402,6 +405,37 @@ TEST_F(TextFileTest, CallsBrokenOffAndShortWritesLoseNothing) {
       EXPECT_EQ(fileBytes("b.tlv"), joined(lines, "\r\n")) << what;
     }
   }
+}
+
+// A call broken off while a stop is asked for is not asked again: a read or
+// a write that waits on a file server that stopped answering must not hold
+// the stop up. What was read and written before stays.
+TEST_F(TextFileTest, ACallBrokenOffByAStopEndsWithTheStop) {
+  const Lines lines = linesFilling(2 * inputBlockSize + 77, "\r\n");
+  writeFile("a.iso", joined(lines, "\r\n"));
+  std::atomic<bool> stop = false;
+  linkStopRequest(&stop);
+  FaultyFileSystem faulty;
+  TextFileTable table(faulty);
+  table.openFile("I", source, path("a.iso"));
+  table.openFile("O", bore, path("b.tlv"));
+  table.writeLine(bore, "G01 X1");
+  table.flushOutput();
+  stop = true;
+  faulty.interruptions = 1;
+  table.writeLine(bore, "G01 X2");
+  EXPECT_EQ(raisedCode([&] { table.flushOutput(); }), error::stopped);
+  Lines taken;
+  EXPECT_EQ(raisedCode([&] {
+              while (!table.atEndOfFile(source)) taken.emplace_back(table.readLine(source));
+            }),
+            error::stopped);
+  linkStopRequest(nullptr);
+  table.closeAllFiles();
+  EXPECT_FALSE(taken.empty());
+  EXPECT_LT(taken.size(), lines.size());
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), lines.begin()));
+  EXPECT_EQ(fileBytes("b.tlv"), "G01 X1\r\n");
 }
 
 TEST_F(TextFileTest, AWriteThatTakesNothingIsAFullDisk) {

@@ -170,17 +170,24 @@ class WindowsFileSystem : public FileSystem {
     return file;
   }
 
+  // A device (NUL, COM1, a printer) would take the bore program away.
   OpenFile createForWriting(const std::string& name) override {
-    return opened(name, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    OpenFile file = opened(name, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (GetFileType(handleOf(file.handle())) != FILE_TYPE_DISK) raiseError(error::badFileMode);
+    return file;
   }
 
-  // "dir\PART.tlv" gives "dir\.PART.tlv.xxxxxx". It gets the attributes a
-  // new file gets; a read-only target is not replaced (access denied).
+  // "dir\PART.tlv" gives "dir\.PART.tlv.xxxxxx", or "dir\.iso2tlv.xxxxxx"
+  // for a name too long to take the eight characters more. It gets the
+  // attributes a new file gets; a read-only target is not replaced (access
+  // denied).
   TemporaryFile createBeside(const std::string& target) override {
     const std::wstring wide = wideOrRaise(target);
     refuseAllButAFile(wide);
+    const std::size_t nameLength = wide.size() - lastPartStart(std::wstring_view(wide));
     const std::size_t start = lastPartStart(std::string_view(target));
-    return made(target.substr(0, start) + "." + target.substr(start) + ".");
+    const std::string name = nameLength + 8 <= longestNamePart ? target.substr(start) : "iso2tlv";
+    return made(target.substr(0, start) + "." + name + ".");
   }
 
   // Without the separator GetTempPathW ends it with, unless it is a root.
@@ -251,6 +258,18 @@ class WindowsFileSystem : public FileSystem {
     DWORD written = 0;
     if (WriteFile(handleOf(file), data, chunkOf(size), &written, nullptr)) return {written};
     return failedTransfer();
+  }
+
+  // The time of the last write, in the system's 100 ns units.
+  FileStatus status(FileHandle file) override {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handleOf(file), &information)) raiseLastError();
+    const auto wide = [](DWORD high, DWORD low) {
+      return static_cast<std::uint64_t>(high) << 32 | low;
+    };
+    return {wide(information.nFileSizeHigh, information.nFileSizeLow),
+            static_cast<std::int64_t>(wide(information.ftLastWriteTime.dwHighDateTime,
+                                           information.ftLastWriteTime.dwLowDateTime))};
   }
 
   void sync(FileHandle file) override {

@@ -64,6 +64,13 @@ TEST_F(FileSystemTest, ADeviceIsNoFileToRead) {
   EXPECT_EQ(raisedCode([&] { fileSystem.createBeside("NUL"); }), error::badFileMode);
 }
 
+// Written to, a device would take the bore program away.
+TEST_F(FileSystemTest, OnlyARegularFileIsWritten) {
+  std::filesystem::create_directory(path("DIR"));
+  EXPECT_EQ(raisedCode([&] { fileSystem.createForWriting(path("DIR")); }), error::isDirectory);
+  EXPECT_EQ(raisedCode([&] { fileSystem.createForWriting("NUL"); }), error::badFileMode);
+}
+
 TEST_F(FileSystemTest, AFileAnotherProgramHoldsIsNamedInWords) {
   writeFile(path("PART.iso"), "G00 X1\r\n");
   const HANDLE held = CreateFileW((dir_ / "PART.iso").c_str(), GENERIC_READ, 0, nullptr,

@@ -1,0 +1,23 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "textfile/process_start.h"
+
+namespace iso2tlv {
+
+bool prepareProcess() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number: this one, as those below it are
+    // open by now.
+    if (::open("/dev/null", O_RDWR) != descriptor) return false;
+  }
+  // The write then fails with EFBIG instead.
+  ::signal(SIGXFSZ, SIG_IGN);
+  return true;
+}
+
+}  // namespace iso2tlv
