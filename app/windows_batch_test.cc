@@ -80,6 +80,22 @@ TEST_F(BatchTest, BackslashesSeparateFolders) {
             "--preview names the bore program's own file 'jobs\\..\\a.tlv'");
 }
 
+// A target name of up to 255 characters is taken, though the temporary
+// name made from it would be too long.
+TEST_F(BatchTest, WritesATargetWithTheLongestNameAFileMayHave) {
+  writeFile(path("PART.iso"), workedExample);
+  for (const std::size_t length : {247, 248, 255}) {
+    const std::string target = std::string(length - 4, 't') + ".tlv";
+    writeFile(path(target), "old bore program\r\n");
+    const Outcome result = run({"-qs2", "-o", path(target), path("PART.iso")});
+    EXPECT_EQ(result.exitCode, 0) << length;
+    EXPECT_EQ(result.err, "") << length;
+    EXPECT_EQ(readFile(path(target)), workedExampleBore) << length;
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"PART.iso", target})) << length;
+    fs::remove(path(target));
+  }
+}
+
 // Started without standard handles, as a scheduled task may start it, the
 // program converts all the same, its summary line going nowhere.
 TEST_F(ProgramTest, WithoutStandardHandlesItConvertsAllTheSame) {
