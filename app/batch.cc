@@ -380,6 +380,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   Job job(options, source);
   const Stage* running = makingStages;
   std::int16_t failed = 0;
+  const char* platformReason = nullptr;
   try {
     for (const Stage& stage : makingStages) {
       running = &stage;
@@ -398,6 +399,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     }
   } catch (const Failure& failure) {
     failed = failure.code;
+    platformReason = failure.reason;
   } catch (const std::bad_alloc&) {
     // The picture's gathering is what grows with the source.
     failed = error::outOfMemory;
@@ -407,7 +409,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     // A write that a stop signal broke off is no failure to report.
     if (stopRequested()) throw Interrupted{};
     std::cerr << "iso2tlv: " << nameOf(job, blamedFor(*running, failed)) << ": "
-              << reasonFor(failed) << '\n';
+              << (platformReason != nullptr ? platformReason : reasonFor(failed)) << '\n';
     return false;
   }
   return true;
@@ -464,9 +466,8 @@ int print(std::string_view text) {
 
 }  // namespace
 
-int runBatch(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandLine line = parseCommandLine(arguments);
+int runBatch(const std::vector<std::string>& arguments) {
+  const CommandLine line = parseCommandLine({arguments.begin(), arguments.end()});
   if (!line.usageError.empty()) {
     std::cerr << "iso2tlv: " << line.usageError << "\nTry 'iso2tlv --help'.\n";
     return 2;

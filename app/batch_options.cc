@@ -32,7 +32,7 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 bool nameTheSameEntry(std::string_view a, std::string_view b) {
   if (a == b) return true;
   const auto split = [](std::string_view name) {
-    const std::size_t slash = name.rfind('/');
+    const std::size_t slash = lastSeparator(name);
     if (slash == std::string_view::npos) return std::pair<std::string, std::string_view>{".", name};
     return std::pair<std::string, std::string_view>{
         slash == 0 ? "/" : std::string(name.substr(0, slash)), name.substr(slash + 1)};

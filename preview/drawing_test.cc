@@ -1,7 +1,6 @@
 #include "preview/drawing.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -92,8 +91,7 @@ class PreviewTest : public ::testing::Test {
     const std::string command = "xmllint --xpath '" + expression + "' '" + drawing.file.string() +
                                 "' >'" + out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << expression << ": " << readFile(out);
+    EXPECT_EQ(status, 0) << expression << ": " << readFile(out);
     std::string result = readFile(out);
     if (result.ends_with('\n')) result.pop_back();  // xmllint ends what it prints with one
     return result;
