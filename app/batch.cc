@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "app/batch_options.h"
+#include "check/check_source.h"
+#include "check/checker.h"
+#include "check/finding.h"
+#include "check/line_ends.h"
 #include "convert/conversion.h"
 #include "preview/drawing.h"
 #include "preview/recorder.h"
@@ -28,6 +32,7 @@ constexpr std::string_view versionText = "iso2tlv " ISO2TLV_VERSION "\n";
 
 constexpr std::string_view helpText =
     R"(Usage: iso2tlv [OPTIONS] SOURCE...
+       iso2tlv --check [-s MM] [-z MM] [-f MM_PER_MIN] [-r MM_PER_MIN] SOURCE...
        iso2tlv
 Convert ISO part programs into TALVIKON bore programs for the Bosch CC-300.
 Without arguments iso2tlv asks for the same entries on its text screen.
@@ -38,7 +43,8 @@ A bore program is written whole or not at all: an existing one is replaced
 only by a complete one. A SOURCE is never changed.
 
 Options:
-  -s, --step MM             step between bore points in mm (required)
+  -s, --step MM             step between bore points in mm (required but
+                            for --check)
   -z, --safety MM           safety height in mm (default 5)
   -f, --feed MM_PER_MIN     working feed in mm/min (default 100)
   -r, --rapid MM_PER_MIN    rapid feed in mm/min (default 1000)
@@ -48,6 +54,12 @@ Options:
       --preview FILE        also draw the path and the bore points as an SVG
                             picture in FILE (one SOURCE only)
   -q, --quiet               print no summary line
+  -w, --no-warnings         print no warnings
+      --strict              a SOURCE with a warning fails: its bore program
+                            is not written
+      --check               only check each SOURCE, writing nothing; the
+                            step is optional, and the bore blocks are
+                            checked only with one
   -h, --help                print this help and exit
   -V, --version             print the version and exit
 
@@ -56,16 +68,24 @@ safety height and the feeds are written into the bore program exactly as
 given. For each SOURCE converted a line like this one is printed:
   PART.iso -> PART.tlv: 1234 lines, 56 bore points
 
+Where the bore program, although made by the rules, is likely not what the
+SOURCE's author meant, a warning names the line and why, on standard
+error, and the summary line counts them ("..., 56 bore points, 2 warnings"):
+  PART.iso:12: warning: the head ends at a Z inside a comment; ... [head-end]
+The bore program is the same with or without them.
+
 Exit status:
-  0  every SOURCE was converted
+  0  every SOURCE was converted (with --check: checked without a warning)
   1  at least one SOURCE failed, or standard output could not be written
-     (reported on standard error; the other SOURCEs were still converted)
+     (reported on standard error; the other SOURCEs were still converted),
+     or a SOURCE gave a warning with --check or --strict
   2  the command line is wrong
 
 Examples:
   iso2tlv -s 2 PART.iso
   iso2tlv --step=1.5 --safety=10 --feed=80 *.iso
   iso2tlv -qs2 -o - PART.iso > /dev/ttyS0
+  iso2tlv --check -s 2 PART.iso
 
 Full documentation: man iso2tlv
 )";
@@ -143,6 +163,47 @@ void copyToStandardOutput(FileSystem& fileSystem, OpenFile& file) {
   }
 }
 
+std::string counted(std::int64_t count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+// ", 2 warnings" for the summary line; nothing without any.
+std::string warningCount(const Findings& findings) {
+  return findings.count() == 0 ? "" : ", " + counted(findings.count(), "warning");
+}
+
+// Each finding of a source's check as a diagnostic on standard error.
+void printFindings(std::string_view source, const Findings& findings) {
+  for (const Finding& finding : findings.inOrder())
+    std::cerr << diagnosticLine(source, finding) << '\n';
+}
+
+// Where a conversion's check hands its findings: to be printed, and to be
+// marked in the picture when one is drawn.
+struct JobFindings final : FindingSink {
+  JobFindings(std::string_view source, std::optional<PreviewRecorder>& recorder)
+      : source(source), recorder(recorder) {}
+
+  bool wantsMessage(std::string_view name) override {
+    return (recorder && recorder->marksMore()) || printed.wantsMessage(name);
+  }
+  void take(Finding finding) override {
+    if (recorder)
+      recorder->mark(finding.line,
+                     recorder->marksMore() ? diagnosticLine("", finding) : std::string(),
+                     finding.count);
+    printed.take(std::move(finding));
+  }
+  void tally(std::int64_t line, std::string_view name) override {
+    if (recorder) recorder->mark(line, {}, 1);
+    printed.tally(line, name);
+  }
+
+  std::string_view source;
+  std::optional<PreviewRecorder>& recorder;
+  Findings printed;
+};
+
 // One source's conversion as batch mode runs it: what its stages share.
 struct Job {
   Job(const BatchOptions& options, const std::string& source)
@@ -172,6 +233,10 @@ struct Job {
   TextFileTable files{fileSystem};
   // Only with a picture asked for: it needs a first pass for its extent.
   std::optional<PreviewRecorder> recorder;
+  JobFindings findings{settings.sourceName, recorder};
+  // The check beside the conversion, unless -w drops the warnings and
+  // --strict does not ask for them.
+  std::optional<Checker> checker;
 };
 
 // The files a failure is reported for. Sent to standard output, the bore
@@ -212,6 +277,14 @@ void measureThePlan(Job& job) {
 
 void openTheSource(Job& job) { job.files.openFile("I", sourceFile, job.settings.sourceName); }
 
+// Before the pass, so that the picture knows which lines to mark when it
+// gets to them.
+void startTheCheck(Job& job) {
+  if (job.options.noWarnings && !job.options.strict) return;
+  job.checker.emplace(job.settings, true, job.findings);
+  scanLineEnds(job.settings.sourceName, job.findings, job.fileSystem);
+}
+
 void openTheBoreProgram(Job& job) {
   job.boreProgram = job.toStandardOutput ? job.fileSystem.createTemporary()
                                          : job.fileSystem.createBeside(job.settings.outputName);
@@ -219,19 +292,24 @@ void openTheBoreProgram(Job& job) {
 }
 
 void convertTheSource(Job& job) {
-  // Two passes of their own, so that the one without a picture pays
-  // nothing for it.
+  // Two passes of their own, so that the one with neither a picture nor a
+  // check pays nothing for them. The recorder comes before the checker: a
+  // finding of the line goes where the recorder has just put it.
   const BoreProgramWriter writeBoreProgram{job.settings, job.files};
   const auto stopAtLine = [](const Conversion&) { stopOnRequest(); };
-  if (job.recorder)
+  if (job.recorder || job.checker)
     runPass(job.conversion, job.settings.step, job.files, stopAtLine,
             [&](const Conversion& decided, LineDecision decision) {
               writeBoreProgram(decided, decision);
-              job.recorder->record(decided, decision);
+              if (job.recorder) job.recorder->record(decided, decision);
+              if (job.checker)
+                job.checker->observe(decided.runningLineCount, decided.currentLine,
+                                     decided.axes, decision);
             });
   else
     runPass(job.conversion, job.settings.step, job.files, stopAtLine, writeBoreProgram);
   writeClosingBlock(job.settings, job.files, boreFile);
+  if (job.checker) job.checker->finish();
 }
 
 // Synced before the rename puts it in the target's place, so that a crash
@@ -277,7 +355,8 @@ void printTheSummary(Job& job) {
   const std::string line = job.settings.sourceName + " -> " +
                            nameOf(job, job.toStandardOutput ? Blamed::standardOutput
                                                             : Blamed::boreProgram) +
-                           ": " + conversionCounts(job.conversion) + "\n";
+                           ": " + conversionCounts(job.conversion) +
+                           warningCount(job.findings.printed) + "\n";
   if (job.toStandardOutput)
     std::cerr << line << std::flush;
   else if (const std::int16_t failure = job.fileSystem.writeToStandardOutput(line))
@@ -290,19 +369,22 @@ struct Stage {
 };
 
 // In order. The bore program and the picture get into place only once both
-// are complete. A summary line that cannot be written fails its source,
-// though its bore program is in place: each source gets a summary line or
-// a report.
-constexpr Stage stages[] = {
+// are complete, and with --strict only without a finding. A summary line
+// that cannot be written fails its source, though its bore program is in
+// place: each source gets a summary line or a report.
+constexpr Stage makingStages[] = {
     {refuseToOverwriteTheSource, Blamed::source},
     {noteTheSource, Blamed::source},
     {measureThePlan, Blamed::source},
     {openTheSource, Blamed::source},
+    {startTheCheck, Blamed::source},
     {openTheBoreProgram, Blamed::boreProgram},
     {convertTheSource, Blamed::source},
     {completeTheBoreProgram, Blamed::boreProgram},
     {drawThePicture, Blamed::picture},
     {checkTheSourceIsUnchanged, Blamed::source},
+};
+constexpr Stage placingStages[] = {
     {putTheBoreProgramInPlace, Blamed::boreProgram},
     {sendTheBoreProgramOut, Blamed::standardOutput},
     {putThePictureInPlace, Blamed::picture},
@@ -322,15 +404,28 @@ Blamed blamedFor(const Stage& stage, std::int16_t code) {
 // reported.
 bool convertOne(const BatchOptions& options, const std::string& source) {
   Job job(options, source);
-  const Stage* running = stages;
+  const Stage* running = makingStages;
   std::int16_t failed = 0;
+  const char* platformReason = nullptr;
   try {
-    for (const Stage& stage : stages) {
+    for (const Stage& stage : makingStages) {
+      running = &stage;
+      stage.run(job);
+    }
+    if (!options.noWarnings) printFindings(source, job.findings.printed);
+    if (options.strict && job.findings.printed.count() > 0) {
+      std::cerr << "iso2tlv: " << source << ": "
+                << counted(job.findings.printed.count(), "warning")
+                << " with --strict: the bore program is not written\n";
+      return false;
+    }
+    for (const Stage& stage : placingStages) {
       running = &stage;
       stage.run(job);
     }
   } catch (const Failure& failure) {
     failed = failure.code;
+    platformReason = failure.reason;
   } catch (const std::bad_alloc&) {
     // The picture's gathering is what grows with the source.
     failed = error::outOfMemory;
@@ -340,10 +435,51 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     // A write that a stop signal broke off is no failure to report.
     if (stopRequested()) throw Interrupted{};
     std::cerr << "iso2tlv: " << nameOf(job, blamedFor(*running, failed)) << ": "
-              << reasonFor(failed) << '\n';
+              << (platformReason != nullptr ? platformReason : reasonFor(failed)) << '\n';
     return false;
   }
   return true;
+}
+
+// Checks one source, writing nothing: its diagnostics, then its summary
+// line. False when it gave a finding or could not be read, which has been
+// reported.
+bool checkOne(const BatchOptions& options, const std::string& source) {
+  Findings findings;
+  try {
+    const Conversion checked =
+        checkSource(source, options.settings, options.stepGiven, findings);
+    printFindings(source, findings);
+    const std::string warnings = counted(findings.count(), "warning");
+    const std::string line =
+        source + ": " +
+        (options.stepGiven ? conversionCounts(checked) + ", " + warnings
+                           : counted(checked.runningLineCount, "line") + ", " + warnings +
+                                 " (no step given: the bore blocks are not checked)") +
+        "\n";
+    const std::int16_t failure =
+        options.quiet ? 0 : platformFileSystem().writeToStandardOutput(line);
+    if (failure != 0) {
+      std::cerr << "iso2tlv: standard output: " << reasonFor(failure) << '\n';
+      return false;
+    }
+  } catch (const Failure& failure) {
+    std::cerr << "iso2tlv: " << source << ": " << reasonFor(failure.code) << '\n';
+    return false;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "iso2tlv: " << source << ": " << reasonFor(error::outOfMemory) << '\n';
+    return false;
+  }
+  return findings.count() == 0;
+}
+
+// --check: nothing is written, so a stop signal may end the program at
+// once, as it would by default.
+int checkAll(const BatchOptions& options) {
+  int exitCode = 0;
+  for (const std::string& source : options.sources)
+    if (!checkOne(options, source)) exitCode = 1;
+  return exitCode;
 }
 
 // The help or the version; the exit code.
@@ -356,9 +492,8 @@ int print(std::string_view text) {
 
 }  // namespace
 
-int runBatch(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandLine line = parseCommandLine(arguments);
+int runBatch(const std::vector<std::string>& arguments) {
+  const CommandLine line = parseCommandLine({arguments.begin(), arguments.end()});
   if (!line.usageError.empty()) {
     std::cerr << "iso2tlv: " << line.usageError << "\nTry 'iso2tlv --help'.\n";
     return 2;
@@ -366,6 +501,7 @@ int runBatch(int argc, char** argv) {
   const BatchOptions& options = line.options;
   if (options.help) return print(helpText);
   if (options.version) return print(versionText);
+  if (options.check) return checkAll(options);
   installStopHandlers(ClosedPipe::stops);
   int exitCode = 0;
   try {

@@ -10,19 +10,18 @@ namespace iso2tlv {
 
 namespace {
 
-// The short name of an option that has none; no argument can hold it.
-constexpr char longOnly = '\0';
-
 struct OptionSpec {
   char shortName;  // also what tells the options apart
   std::string_view longName;
   bool takesValue;
+  bool longOnly = false;  // shortName is no option then, only the option's code
 };
 
 constexpr OptionSpec optionSpecs[] = {
-    {'s', "step", true},    {'z', "safety", true}, {'f', "feed", true},
-    {'r', "rapid", true},   {'o', "output", true}, {'q', "quiet", false},
-    {'h', "help", false},   {'V', "version", false}, {longOnly, "preview", true},
+    {'s', "step", true},           {'z', "safety", true},        {'f', "feed", true},
+    {'r', "rapid", true},          {'o', "output", true},        {'q', "quiet", false},
+    {'w', "no-warnings", false},   {'h', "help", false},         {'V', "version", false},
+    {'P', "preview", true, true},  {'C', "check", false, true},  {'S', "strict", false, true},
 };
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -33,7 +32,7 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 bool nameTheSameEntry(std::string_view a, std::string_view b) {
   if (a == b) return true;
   const auto split = [](std::string_view name) {
-    const std::size_t slash = name.rfind('/');
+    const std::size_t slash = lastSeparator(name);
     if (slash == std::string_view::npos) return std::pair<std::string, std::string_view>{".", name};
     return std::pair<std::string, std::string_view>{
         slash == 0 ? "/" : std::string(name.substr(0, slash)), name.substr(slash + 1)};
@@ -70,13 +69,16 @@ std::string apply(const OptionSpec& known, std::string_view value, BatchOptions&
   ConversionSettings& settings = options.settings;
   switch (known.shortName) {
     case 'q': options.quiet = true; return {};
+    case 'w': options.noWarnings = true; return {};
+    case 'C': options.check = true; return {};
+    case 'S': options.strict = true; return {};
     case 'h': options.help = true; return {};
     case 'V': options.version = true; return {};
     case 'o':
       if (value.empty()) return "invalid value '' for --output: empty";
       options.outputName.emplace(value);
       return {};
-    case longOnly:
+    case 'P':
       if (value.empty()) return "invalid value '' for --preview: empty";
       // Standard output is the bore program's when -o - asks for it, and
       // the summary's otherwise.
@@ -100,7 +102,7 @@ std::string apply(const OptionSpec& known, std::string_view value, BatchOptions&
 
 const OptionSpec* shortOption(char name) {
   for (const OptionSpec& known : optionSpecs)
-    if (known.shortName == name && name != longOnly) return &known;
+    if (known.shortName == name && !known.longOnly) return &known;
   return nullptr;
 }
 
@@ -130,7 +132,6 @@ struct Parse {
   const std::vector<std::string_view>& arguments;
   std::size_t at = 0;  // the argument being taken
   CommandLine line;
-  bool stepGiven = false;
   bool optionsEnded = false;
 
   bool hasNext() const { return at + 1 < arguments.size(); }
@@ -139,8 +140,9 @@ struct Parse {
 
 // Takes one option with its value; the usage error if any.
 std::string take(Parse& parse, const OptionSpec& known, std::string_view value) {
-  parse.stepGiven = parse.stepGiven || known.shortName == 's';
-  return apply(known, value, parse.line.options);
+  BatchOptions& options = parse.line.options;
+  options.stepGiven = options.stepGiven || known.shortName == 's';
+  return apply(known, value, options);
 }
 
 // "--name", "--name=value" or "--name value".
@@ -192,9 +194,19 @@ std::string takeArgument(Parse& parse) {
 }
 
 // What the options ask for together; the usage error if any.
-std::string checkTogether(const BatchOptions& options, bool stepGiven) {
+std::string checkTogether(const BatchOptions& options) {
   const std::size_t sources = options.sources.size();
-  if (!stepGiven) return "the step is required (--step MM)";
+  if (options.check) {
+    // It writes nothing and reports every finding.
+    for (const auto& [given, name] : {std::pair{options.outputName.has_value(), "--output"},
+                                      {options.previewName.has_value(), "--preview"},
+                                      {options.noWarnings, "--no-warnings"},
+                                      {options.strict, "--strict"}})
+      if (given) return "--check takes no " + std::string(name);
+    if (sources == 0) return "no source file given";
+    return {};
+  }
+  if (!options.stepGiven) return "the step is required (--step MM)";
   if (sources == 0) return "no source file given";
   if (options.outputName && sources > 1)
     return "--output takes one source only, " + std::to_string(sources) + " given";
@@ -216,7 +228,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     if (!parse.line.usageError.empty()) return parse.line;
   }
   if (!stopsTheParse(parse.line.options))
-    parse.line.usageError = checkTogether(parse.line.options, parse.stepGiven);
+    parse.line.usageError = checkTogether(parse.line.options);
   return parse.line;
 }
 

@@ -16,6 +16,10 @@ struct BatchOptions {
   ConversionSettings settings{"", 0, "5", "100", "1000", ""};
   std::optional<std::string> outputName;  // -o; "-" is standard output
   std::optional<std::string> previewName;  // --preview: the SVG picture
+  bool stepGiven = false;  // --check may go without one
+  bool check = false;       // --check: only the check, nothing written
+  bool noWarnings = false;  // -w
+  bool strict = false;      // --strict: a source with a finding fails
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -178,7 +178,8 @@ TEST_P(ReportTest, StandsOnRowsFifteenAndSixteenAndTheSourceIsAskedForAgain) {
     }
   }
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(".")) files.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator("."))
+    files.push_back(entry.path().filename().string());
   const std::vector<std::string> existing =
       *c.existing ? std::vector<std::string>{c.existing} : std::vector<std::string>{};
   EXPECT_EQ(files, existing) << "nothing but the file there before";
@@ -222,7 +223,7 @@ TEST_F(DialogueTest, RestartTakesTheDefaultsAgain) {
 TEST_F(DialogueTest, OutputNamingTheSourceItselfIsRefused) {
   writeFile("PART.tlv", workedSource);
   writeFile("LINKED.ISO", workedSource);
-  fs::create_symlink("LINKED.ISO", "LINKED.tlv");
+  fs::create_hard_link("LINKED.ISO", "LINKED.tlv");
 
   for (const std::string source : {"PART.tlv", "LINKED.ISO"}) {
     SCOPED_TRACE(source);
@@ -238,7 +239,7 @@ TEST_F(DialogueTest, OutputNamingTheSourceItselfIsRefused) {
     EXPECT_EQ(terminal.shown().cursorColumn, 49);
     EXPECT_EQ(readFile(source), workedSource);
   }
-  EXPECT_TRUE(fs::is_symlink("LINKED.tlv"));
+  EXPECT_EQ(readFile("LINKED.tlv"), workedSource);
 }
 
 TEST_F(DialogueTest, BreakAtPromptEndsTheRunAndGivesTheTerminalBack) {

@@ -191,14 +191,14 @@ editing_keys() {
   echo "ok: the editing keys edit, the others are ignored"
 }
 
-# A window smaller than the screen shows why, wrapped at its edge, and the
-# break still ends the run cleanly.
+# A window smaller than the screen shows why, broken between words to fit
+# it, and the break still ends the run cleanly.
 too_small() {
   local session=small
   start "$session" 60 20
   wait_for "$session" "the size message" line_is "$session" 1 \
-    "iso2tlv needs a terminal of at least 80x25; this one is 60x2"
-  expect_line "$session" 2 "0"
+    "iso2tlv needs a terminal of at least 80x25; this one is"
+  expect_line "$session" 2 "60x20. Keys typed meanwhile are dropped."
   t send-keys -t "$session" C-c
   expect_given_back "$session"
   echo "ok: a window too small is told so"

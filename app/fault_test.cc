@@ -81,12 +81,8 @@ std::optional<std::string> nothingWritten(const std::optional<std::string>&) {
 // The bore program batch mode writes from the same source with the same
 // entries: the dialogue must write the same.
 std::optional<std::string> asBatchModeWritesIt(const std::optional<std::string>&) {
-  std::vector<std::string> arguments = {"iso2tlv", "-q", "-s", "2", "-o", "reference.tlv",
-                                        "SOURCE.ISO"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  if (runBatch(static_cast<int>(arguments.size()), argv.data()) != 0) return "batch mode failed";
+  if (runBatch({"-qw", "-s", "2", "-o", "reference.tlv", "SOURCE.ISO"}) != 0)
+    return "batch mode failed";
   return readFile("reference.tlv");
 }
 

@@ -1,9 +1,12 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/batch.h"
 #include "app/dialogue.h"
+#include "app/program_start.h"
 #include "console/console.h"
 #include "console/platform_terminal.h"
 #include "textfile/failure.h"
@@ -19,7 +22,8 @@ int main(int argc, char** argv) {
         stderr);
     return 1;
   }
-  if (argc > 1) return runBatch(argc, argv);
+  const std::vector<std::string> arguments = startProgram(argc, argv);
+  if (!arguments.empty()) return runBatch(arguments);
   const std::unique_ptr<Terminal> terminal = platformTerminal();
   if (terminal == nullptr) {
     std::fputs("iso2tlv: the dialogue needs a terminal on standard input and output\n", stderr);

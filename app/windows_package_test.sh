@@ -41,6 +41,7 @@ package_files=(
   iso2tlv.txt
   README.md
   doc/preview.svg
+  doc/screen.png
   examples/plate.iso
   examples/pocket.iso
   examples/worked.iso

@@ -12,6 +12,9 @@ cache has been warmed, each the median of several rounds:
 - sync: the same dd with conv=fsync, the floor of a bore program that must
   be on the disk before it is renamed into place;
 - peak resident memory of the conversion, as /usr/bin/time reports it.
+At 10^6 lines also the check: iso2tlv --check -q -s STEP SOURCE, and the
+conversion without it (-w), with their peak memory; the conversion's check
+costs the difference between the two conversions.
 Every command is started through /usr/bin/time, so its small start-up cost is
 in all of them alike. At 10^6 lines the dialogue runs as well, under a tmux
 server of its own: from the moment the last Enter is sent until capture-pane
@@ -48,6 +51,9 @@ DENSE_OVER_WC = 5.0
 STDOUT_OVER_WC = 8.0
 FILE_OVER_SYNC = 2.0
 INTERACTIVE_OVER_BATCH = 1.25
+# The check beside the conversion costs at most one more read of the source:
+# what the conversion without it (-w) costs, its one pass over the source.
+CHECK_SIZE = 10**6
 RSS_LIMIT_MIB = 8.0
 RSS_FLAT_MIB = 1.0
 LINEAR_SPREAD = 1.25
@@ -93,8 +99,9 @@ class Tools:
 TIME = "/usr/bin/time"
 
 
-def run_timed(argv, work_dir, stdout_path=os.devnull):
-    """Runs argv to its end; returns (seconds, peak RSS in KiB). Fails loudly."""
+def run_timed(argv, work_dir, stdout_path=os.devnull, expect=(0,)):
+    """Runs argv to its end; returns (seconds, peak RSS in KiB). Fails loudly
+    on an exit status not in expect."""
     err_path = os.path.join(work_dir, "stderr.txt")
     rss_path = os.path.join(work_dir, "rss.txt")
     argv = [TIME, "-f", "%M", "-o", rss_path] + argv
@@ -108,7 +115,7 @@ def run_timed(argv, work_dir, stdout_path=os.devnull):
     _, status = os.waitpid(pid, 0)
     seconds = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
-    if code != 0:
+    if code not in expect:
         with open(err_path, errors="replace") as err:
             sys.exit("%s exited with %d:\n%s" % (" ".join(argv), code, err.read()))
     with open(rss_path) as rss:
@@ -247,6 +254,8 @@ def measure(args, tools, case, lines):
     copy = os.path.join(work_dir, "copy.tlv")
     interactive = lines == INTERACTIVE_SIZE and tools.tmux is not None
     convert, stdout, wc, cat, write, sync, rss = [], [], [], [], [], [], []
+    checking = lines == CHECK_SIZE
+    check, check_rss, unchecked, unchecked_rss = [], [], [], []
     dialogue, dialogue_rss, ends = [], [], []
     batch_digest = None
     # One round runs each command once, so that a change in the machine's
@@ -267,6 +276,17 @@ def measure(args, tools, case, lines):
         os.unlink(copy)
         sync.append(run_timed([tools.dd, "if=" + output, "of=" + copy, "bs=64K", "conv=fsync",
                                "status=none"], work_dir)[0])
+        if checking:
+            seconds, peak = run_timed([tools.iso2tlv, "--check", "-q", "-s", step, source],
+                                      work_dir, expect=(0, 1))
+            check.append(seconds)
+            check_rss.append(peak)
+            os.unlink(output)
+            seconds, peak = run_timed([tools.iso2tlv, "-qw", "-s", step, source], work_dir)
+            unchecked.append(seconds)
+            unchecked_rss.append(peak)
+            if digest(output) != batch_digest:
+                print("warning: the bore program of %s differs without the check" % source)
         if interactive:
             seconds, peak, ended_by = run_interactive(tools, source, step, output)
             dialogue.append(seconds)
@@ -282,6 +302,9 @@ def measure(args, tools, case, lines):
         "write": median(write), "sync": median(sync),
         "rss": max(rss), "blocks": (out_lines - HEAD_LINES - 3) // 3,
     }
+    if checking:
+        row.update(check=median(check), check_rss=max(check_rss), unchecked=median(unchecked),
+                   unchecked_rss=max(unchecked_rss))
     if interactive:
         row.update(interactive=median(dialogue), interactive_rss=max(dialogue_rss),
                    interactive_end=",".join(sorted(set(ends))))
@@ -298,7 +321,8 @@ def print_row(row):
     lines, seconds = row["lines"], row["convert"]
     interactive = ""
     if "interactive" in row:
-        interactive = "%9.4f %6.2f %6.2f" % (row["interactive"], row["interactive"] / seconds,
+        interactive = "%9.4f %6.2f %6.2f" % (row["interactive"],
+                                             row["interactive"] / row.get("unchecked", seconds),
                                              row["interactive_rss"] / 1024)
     floor = row["cat"] + row["write"]
     print("%-8s %9d %7.1f %8.4f %7.4f %7.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %6.1f %6.2f"
@@ -334,15 +358,30 @@ def summary(rows):
                                                  row["convert"], ratio, row["sync"], FILE_OVER_SYNC))
     for row in rows:
         if "interactive" in row:
-            ratio = row["interactive"] / row["convert"]
-            print("  %s  %s 10^6 lines: interactive %.4f s = %.3fx batch %.4f s (target <= %.2fx;"
+            # The dialogue does not check: it is held against batch mode
+            # without the check.
+            batch = row.get("unchecked", row["convert"])
+            ratio = row["interactive"] / batch
+            print("  %s  %s 10^6 lines: interactive %.4f s = %.3fx batch -w %.4f s (target <= %.2fx;"
                   " ended by %s)" % (verdict(ratio <= INTERACTIVE_OVER_BATCH), row["case"],
-                                     row["interactive"], ratio, row["convert"],
+                                     row["interactive"], ratio, batch,
                                      INTERACTIVE_OVER_BATCH, row["interactive_end"]))
     if not any("interactive" in row for row in rows):
         print("  ----  interactive vs batch: not measured (needs size 1e6)")
-    peaks = [row["rss"] for row in rows] + [row["interactive_rss"] for row in rows
-                                            if "interactive_rss" in row]
+    for row in rows:
+        if "check" in row:
+            added = row["convert"] - row["unchecked"]
+            print("  %s  %s 10^6 lines: the check adds %.4f s = %.2fx the conversion without it"
+                  " (%.4f s with, %.4f s with -w; target <= 1x); --check alone %.4f s;"
+                  " RSS %.2f with, %.2f without, %.2f --check MiB"
+                  % (verdict(added <= row["unchecked"]), row["case"], added,
+                     added / row["unchecked"], row["convert"], row["unchecked"], row["check"],
+                     row["rss"] / 1024, row["unchecked_rss"] / 1024, row["check_rss"] / 1024))
+    if not any("check" in row for row in rows):
+        print("  ----  the check: not measured (needs size 1e6)")
+    peaks = [row["rss"] for row in rows] + [row[key] for row in rows
+                                            for key in ("interactive_rss", "check_rss")
+                                            if key in row]
     highest = max(peaks) / 1024
     spread = (max(row["rss"] for row in rows) - min(row["rss"] for row in rows)) / 1024
     sizes = sorted({row["lines"] for row in rows})
@@ -393,7 +432,8 @@ def main():
         print("stdout: -o - to /dev/null; sync: dd conv=fsync of the bore program;")
         print("floor = cat + write; x wc, x cat, x floor, x sync: the conversion's time over"
               " theirs; o/wc: stdout's over wc -l;")
-        print("interact: the dialogue, last Enter to the final report on the tmux screen")
+        print("interact: the dialogue, last Enter to the final report on the tmux screen;"
+              " x bat: over batch mode without the check (-w), which the dialogue does not make")
         print("\n%-8s %9s %7s %8s %7s %7s %7s %7s %7s %6s %6s %6s %6s %6s %7s %6s %5s %9s %s" % (
             "case", "lines", "MB", "convert", "stdout", "wc -l", "cat", "write", "sync", "x wc",
             "o/wc", "x cat", "xfloor", "x sync", "Mline/s", "MB/s", "RSS", "blocks",

@@ -1,42 +1,32 @@
 #include "check/check_source.h"
 
+#include <limits>
+
 #include "check/checker.h"
 #include "check/line_ends.h"
-#include "convert/bore_points.h"
-#include "convert/conversion.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
 
-namespace {
-
-LineOutput outputOf(LineDecision decision) {
-  switch (decision) {
-    case LineDecision::copiedAsHead: return LineOutput::copied;
-    case LineDecision::boreBlock: return LineOutput::boreBlock;
-    case LineDecision::nothing: break;
-  }
-  return LineOutput::nothing;
-}
-
-}  // namespace
-
-Findings checkSource(std::string_view sourceName, const ConversionSettings& settings) {
-  Findings findings;
-  Checker checker(settings, findings);
+Conversion checkSource(std::string_view sourceName, const ConversionSettings& settings,
+                       bool stepGiven, FindingSink& findings) {
+  // No line is farther than this from the last bore point.
+  constexpr float noStep = std::numeric_limits<float>::infinity();
   TextFileTable files;
+  // Opened first, so that a missing source is reported as one.
+  files.openFile("I", sourceFile, sourceName);
+  scanLineEnds(sourceName, findings);
+  Checker checker(settings, stepGiven, findings);
   Conversion conversion;
   fillAxisLetters(conversion.axes);
-  files.openFile("I", sourceFile, sourceName);
-  runPass(conversion, settings.step, files, [](const Conversion&) {},
-          [&](const Conversion& decided, LineDecision decision) {
+  runPass(conversion, stepGiven ? settings.step : noStep, files, [](const Conversion&) {},
+          [&checker](const Conversion& decided, LineDecision decision) {
             checker.observe(decided.runningLineCount, decided.currentLine, decided.axes,
-                            outputOf(decision));
+                            decision);
           });
   files.closeAllFiles();
   checker.finish();
-  scanLineEnds(sourceName, findings);
-  return findings;
+  return conversion;
 }
 
 }  // namespace iso2tlv

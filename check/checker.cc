@@ -94,35 +94,36 @@ double arcLength(std::string_view code, bool clockwise, double sx, double sy, do
 
 }  // namespace
 
-Checker::Checker(const ConversionSettings& settings, Findings& findings)
-    : settings_(settings), findings_(findings) {
+Checker::Checker(const ConversionSettings& settings, bool stepGiven, FindingSink& findings)
+    : settings_(settings), stepGiven_(stepGiven), findings_(findings) {
   for (std::size_t i = 0; i < before_.size(); ++i) before_[i].letter.assign(1, axisLetters[i]);
-  checkEntries(settings_, findings_);
+  checkEntries(settings_, stepGiven_, findings_);
 }
 
 void Checker::observe(std::int64_t number, std::string_view line, const AxisStates& axes,
-                      LineOutput output) {
+                      LineDecision decision) {
   lines_ = number;
-  blankComments(line, code_);
+  code_ = blankComments(line, blanked_);
   collectGCodes(code_, gCodes_);
   if (lostHead_.open) followLostHead(number);
-  const bool endsHead = output == LineOutput::copied && line.find('Z') != std::string_view::npos;
+  const bool copied = decision == LineDecision::copiedAsHead;
+  const bool endsHead = copied && line.find('Z') != std::string_view::npos;
   if (endsHead) {
     headEnded_ = true;
     checkHeadEnd(number, line, axes);
   }
-  followModes(number, output);
-  if (output != LineOutput::copied || endsHead) checkAxisWords(number, line, axes);
-  if (output != LineOutput::copied)
+  followModes(number, decision);
+  if (!copied || endsHead) checkAxisWords(number, line, axes);
+  if (!copied)
     checkLowercase(number, false);
   else if (!endsHead)
     checkLowercase(number, true);
-  if (output == LineOutput::boreBlock) checkBoreBlock(number, line, axes);
-  if (motion_ == Motion::cycle && output != LineOutput::copied) checkCycle(number, axes, output);
-  if (output != LineOutput::copied &&
+  if (decision == LineDecision::boreBlock) checkBoreBlock(number, line, axes);
+  if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
+  if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
     checkArc(number, axes);
-  if (output == LineOutput::boreBlock)
+  if (decision == LineDecision::boreBlock)
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
   for (std::size_t i = 0; i < axes.size(); ++i) {
     before_[i].position = axes[i].position;
@@ -182,28 +183,37 @@ void Checker::closeLostHead() {
                     (one ? ") is" : ") are") + " not copied");
 }
 
-void Checker::followModes(std::int64_t number, LineOutput output) {
+void Checker::followModes(std::int64_t number, LineDecision decision) {
   cycleLine_ = false;
   if (gCodes_.count == 0) {
     if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
     return;
   }
-  if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
-  if (gCodes_.has(2)) motion_ = Motion::clockwise;
-  if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
-  for (const double g : {73.0, 81.0, 82.0, 83.0, 84.0, 85.0, 86.0, 87.0, 88.0, 89.0})
-    if (gCodes_.has(g)) {
-      motion_ = Motion::cycle;
-      cycleLine_ = true;
-      cycleName_ = "G" + shown(g);
-    }
+  // The line's motion words, taken in this order whatever their order.
+  bool linear = false, clockwise = false, counterclockwise = false;
+  double cycle = 0;
+  for (std::size_t i = 0; i < gCodes_.count; ++i) {
+    const double g = gCodes_.numbers[i];
+    linear = linear || g == 0 || g == 1 || g == 80;
+    clockwise = clockwise || g == 2;
+    counterclockwise = counterclockwise || g == 3;
+    if (g == 73 || (g >= 81 && g <= 89 && g == std::trunc(g))) cycle = std::max(cycle, g);
+  }
+  if (linear) motion_ = Motion::linear;
+  if (clockwise) motion_ = Motion::clockwise;
+  if (counterclockwise) motion_ = Motion::counterclockwise;
+  if (cycle != 0) {
+    motion_ = Motion::cycle;
+    cycleLine_ = true;
+    cycleName_ = "G" + shown(cycle);
+  }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
 
   if (gCodes_.has(90)) incremental_ = false;
   if (gCodes_.has(91)) {
     if (!incremental_) {
       incrementalLine_ = number;
-      incrementalInHead_ = output == LineOutput::copied;
+      incrementalInHead_ = decision == LineDecision::copiedAsHead;
       incrementalReported_ = false;
     }
     incremental_ = true;
@@ -211,8 +221,9 @@ void Checker::followModes(std::int64_t number, LineOutput output) {
   if (!inchesReported_ && gCodes_.has(20)) {
     inchesReported_ = true;
     findings_.add(number, "inches",
-                  "G20 selects inches: the step " + shown(settings_.step) +
-                      ", the safety height Z" + settings_.safetyHeightText +
+                  "G20 selects inches: " +
+                      (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
+                      "the safety height Z" + settings_.safetyHeightText +
                       " and the feeds of the bore blocks then count in inches, not millimetres");
   }
 }
@@ -239,17 +250,19 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
     if (!axis || (at > 0 && isLetter(code_[at - 1])) || !followedByNumber(code_, at)) continue;
     std::size_t end = at + 1;
     while (end < code_.size() && isNumberByte(code_[end])) ++end;
-    words.push_back(code_.substr(at, end - at));
+    words.emplace_back(code_.substr(at, end - at));
   }
   if (words.empty()) return;
   if (inHead)
-    findings_.add(number, "lowercase-axis",
-                  "the small " + words.front() + " does not end the head: only a capital Z does");
+    findings_.report(number, "lowercase-axis", [&] {
+      return "the small " + words.front() + " does not end the head: only a capital Z does";
+    });
   else
-    findings_.add(number, "lowercase-axis",
-                  "the small axis word" + std::string(words.size() == 1 ? " " : "s ") +
-                      joined(words, " ") + (words.size() == 1 ? " is" : " are") +
-                      " not read: only capital X, Y and Z count");
+    findings_.report(number, "lowercase-axis", [&] {
+      return "the small axis word" + std::string(words.size() == 1 ? " " : "s ") +
+             joined(words, " ") + (words.size() == 1 ? " is" : " are") +
+             " not read: only capital X, Y and Z count";
+    });
 }
 
 void Checker::checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes) {
@@ -268,26 +281,21 @@ void Checker::checkAxisWords(std::int64_t number, std::string_view line, const A
               : axis.numberText.empty()
                     ? "the plunge lines have no Z number"
                     : "the plunge lines keep the earlier Z" + axis.numberText;
-    findings_.add(number, "axis-not-number",
-                  "\"" + word + "\": " + axis.letter + " is not followed by a number, so " +
-                      effect);
+    findings_.report(number, "axis-not-number", [&] {
+      return "\"" + word + "\": " + axis.letter + " is not followed by a number, so " + effect;
+    });
   }
 }
 
-void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
-  // What the line gives without its comments, to tell where a comment's
-  // letter changed the bore block.
+// Where a comment's letter changed the bore block: what the line gives
+// without its comments beside what it gives.
+void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
+                                  const AxisStates& axes) {
+  AxisStates withoutComments = before_;
+  scanLine(withoutComments, code_);
   std::vector<std::string> moves;
   std::vector<std::string> words;
-  const bool fromComment = letterInComment(axes[0], line, code_) ||
-                           letterInComment(axes[1], line, code_) ||
-                           letterInComment(axes[2], line, code_);
-  AxisStates withoutComments;
-  if (fromComment) {
-    withoutComments = before_;
-    scanLine(withoutComments, code_);
-  }
-  for (std::size_t i = 0; fromComment && i < axes.size(); ++i) {
+  for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
     if (!letterInComment(axis, line, code_)) continue;
     const bool changed = axis.numberText != withoutComments[i].numberText ||
@@ -300,28 +308,36 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
       words.push_back("the " + axis.letter + " of the comment word \"" + wordAround(line, at) +
                       "\" is read as this line's " + axis.letter + ", with the value 0");
   }
-  const std::string written =
-      fromComment ? positionLine(axes) + " Z" + axes[2].numberText : std::string();
+  const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
   if (!moves.empty())
-    findings_.add(number, "commented-move",
-                  "the axis word" + std::string(moves.size() == 1 ? " " : "s ") +
-                      joined(moves, " ") + " inside a comment " +
-                      (moves.size() == 1 ? "is" : "are") +
-                      " read as this line's: a bore block is written at " + written);
+    findings_.report(number, "commented-move", [&] {
+      return "the axis word" + std::string(moves.size() == 1 ? " " : "s ") + joined(moves, " ") +
+             " inside a comment " + (moves.size() == 1 ? "is" : "are") +
+             " read as this line's: a bore block is written at " + written;
+    });
   if (!words.empty())
-    findings_.add(number, "comment-axis",
-                  joined(words, "; ") + ": a bore block is written at " + written +
-                      ", a place the program does not go to");
+    findings_.report(number, "comment-axis", [&] {
+      return joined(words, "; ") + ": a bore block is written at " + written +
+             ", a place the program does not go to";
+    });
+}
 
-  std::vector<std::string> empty;
-  if (axes[0].numberText.empty() || axes[1].numberText.empty())
-    empty.push_back("its position line reads \"" + positionLine(axes) + "\"");
-  if (axes[2].numberText.empty())
-    empty.push_back("its plunge line reads \"ZF" + settings_.workingFeedText +
-                    "\", a plunge without a height");
-  if (!empty.empty())
-    findings_.add(number, "empty-word",
-                  "no line so far gave this bore block's axis a number: " + joined(empty, "; "));
+void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  if (letterInComment(axes[0], line, code_) || letterInComment(axes[1], line, code_) ||
+      letterInComment(axes[2], line, code_))
+    checkCommentLetters(number, line, axes);
+
+  const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
+  const bool noHeight = axes[2].numberText.empty();
+  if (noPosition || noHeight)
+    findings_.report(number, "empty-word", [&] {
+      std::vector<std::string> empty;
+      if (noPosition) empty.push_back("its position line reads \"" + positionLine(axes) + "\"");
+      if (noHeight)
+        empty.push_back("its plunge line reads \"ZF" + settings_.workingFeedText +
+                        "\", a plunge without a height");
+      return "no line so far gave this bore block's axis a number: " + joined(empty, "; ");
+    });
 
   if (incremental_ && !incrementalReported_) {
     incrementalReported_ = true;
@@ -336,15 +352,16 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   }
 }
 
-void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineOutput output) {
+void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {
   if (cycleDepth_.empty()) return;
   const std::string depth = "Z" + cycleDepth_;
-  if (output == LineOutput::boreBlock) {
+  if (decision == LineDecision::boreBlock) {
     if (axes[2].numberText != cycleDepth_)
-      findings_.add(number, "drill-cycle",
-                    "the bore block plunges to Z" + axes[2].numberText +
-                        ", the last Z before it, not to the depth " + depth +
-                        " of the drilling cycle " + cycleName_);
+      findings_.report(number, "drill-cycle", [&] {
+        return "the bore block plunges to Z" + axes[2].numberText +
+               ", the last Z before it, not to the depth " + depth + " of the drilling cycle " +
+               cycleName_;
+      });
     return;
   }
   // No bore block here: the hole's drilled by the one before, if that one
@@ -352,11 +369,11 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineOutput
   const bool drillsHere = cycleLine_ || hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
   if (drillsHere && lastBore_.valid && lastBore_.x == axes[0].value &&
       lastBore_.y == axes[1].value && lastBore_.z != cycleDepth_)
-    findings_.add(number, "drill-cycle",
-                  "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " +
-                      depth + ", but the bore block there (line " +
-                      std::to_string(lastBore_.line) + ") plunges to Z" + lastBore_.z +
-                      ": the hole is not drilled to depth");
+    findings_.report(number, "drill-cycle", [&] {
+      return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +
+             ", but the bore block there (line " + std::to_string(lastBore_.line) +
+             ") plunges to Z" + lastBore_.z + ": the hole is not drilled to depth";
+    });
 }
 
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
@@ -367,10 +384,11 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   const double length = arcLength(code_, clockwise, before_[0].value, before_[1].value,
                                   axes[0].value, axes[1].value);
   if (!(length > settings_.step)) return;
-  findings_.add(number, "arc",
-                std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " +
-                    positionLine(axes) + " is " + shown(length) +
-                    " long but counts only by its end point: no bore point lies along it");
+  findings_.report(number, "arc", [&] {
+    return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +
+           " is " + shown(length) +
+           " long but counts only by its end point: no bore point lies along it";
+  });
 }
 
 }  // namespace iso2tlv

@@ -8,16 +8,10 @@
 #include "check/finding.h"
 #include "check/line_words.h"
 #include "convert/axis_scanner.h"
+#include "convert/bore_points.h"
 #include "convert/conversion_settings.h"
 
 namespace iso2tlv {
-
-// What the conversion pass made of one source line.
-enum class LineOutput {
-  copied,     // part of the head, copied unchanged
-  boreBlock,  // a bore block at the line's X, Y
-  nothing,
-};
 
 // Watches a conversion pass line by line and notes where the bore program
 // will not be what the source's author meant: the head ending early or on
@@ -26,13 +20,14 @@ enum class LineOutput {
 // positions, inches). Reads the pass; changes nothing in it.
 class Checker {
  public:
-  // Checks the entries at once.
-  Checker(const ConversionSettings& settings, Findings& findings);
+  // Checks the entries at once. Without a step the pass makes no bore
+  // block, and what depends on the step is not checked.
+  Checker(const ConversionSettings& settings, bool stepGiven, FindingSink& findings);
 
   // For every line of the pass, in order: the converter's line number, the
-  // line, the axis states after its scan, and what the pass wrote for it.
+  // line, the axis states after its scan, and the pass's decision for it.
   void observe(std::int64_t number, std::string_view line, const AxisStates& axes,
-               LineOutput output);
+               LineDecision decision);
   // After the last line.
   void finish();
 
@@ -58,17 +53,20 @@ class Checker {
   void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
   void followLostHead(std::int64_t number);
   void closeLostHead();
-  void followModes(std::int64_t number, LineOutput output);
+  void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();
   void checkLowercase(std::int64_t number, bool inHead);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
-  void checkCycle(std::int64_t number, const AxisStates& axes, LineOutput output);
+  void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   void checkArc(std::int64_t number, const AxisStates& axes);
 
   ConversionSettings settings_;
-  Findings& findings_;
-  std::string code_;  // the current line, its comments blanked
+  bool stepGiven_;
+  FindingSink& findings_;
+  std::string_view code_;  // the current line, its comments blanked
+  std::string blanked_;    // what code_ shows when the line has a comment
   GCodes gCodes_;     // and its G words
   AxisStates before_;  // the axis states before the current line
   bool headEnded_ = false;

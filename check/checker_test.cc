@@ -18,12 +18,15 @@ ConversionSettings settingsWith(float step) { return {"", step, "5", "100", "100
 
 // The check of a source written to a fresh directory as PART.iso, as the
 // diagnostic lines an operator reads.
-std::vector<std::string> diagnostics(std::string_view source, const ConversionSettings& settings) {
+std::vector<std::string> diagnostics(std::string_view source, const ConversionSettings& settings,
+                                     bool stepGiven = true) {
   const TemporaryDirectory temporary;
   const std::filesystem::path path = temporary.path() / "PART.iso";
   writeFile(path, source);
+  Findings findings;
+  checkSource(path.string(), settings, stepGiven, findings);
   std::vector<std::string> lines;
-  for (const Finding& finding : checkSource(path.string(), settings).inOrder())
+  for (const Finding& finding : findings.inOrder())
     lines.push_back(diagnosticLine("PART.iso", finding));
   return lines;
 }
@@ -195,7 +198,36 @@ TEST(CheckerExamplesTest, FindNothingInTheSamplePrograms) {
     for (const float step : {0.5f, 2.0f, 5.0f, 30.0f})
       EXPECT_EQ(diagnostics(source, settingsWith(step)), std::vector<std::string>{})
           << name << " with step " << step;
+    EXPECT_EQ(diagnostics(source, settingsWith(0), false), std::vector<std::string>{})
+        << name << " without a step";
   }
+}
+
+// Without a step no line becomes a bore block: the checks of the bore
+// blocks and of the arcs are left out, the others are made as with one.
+TEST(CheckerWithoutStepTest, MakesTheChecksThatNeedNoStep) {
+  const std::string source = crlfLines(
+      {"(Z MIN: -20.0)", "G20", "G0 Z5", "(G1 X62.5 Y42.5)", "G2 X0 Y0 I5 J0", "x10"});
+  EXPECT_EQ(diagnostics(source, settingsWith(2)),
+            (std::vector<std::string>{
+                "PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G20, G0 "
+                "Z5) are not copied [head-end]",
+                "PART.iso:2: warning: G20 selects inches: the step 2, the safety height Z5 and "
+                "the feeds of the bore blocks then count in inches, not millimetres [inches]",
+                "PART.iso:4: warning: the axis words X62.5 Y42.5 inside a comment are read as "
+                "this line's: a bore block is written at X62.5Y42.5 Z5 [commented-move]",
+                "PART.iso:5: warning: the arc (G2) to X0Y0 is 28.6063 long but counts only by its "
+                "end point: no bore point lies along it [arc]",
+                "PART.iso:6: warning: the small axis word x10 is not read: only capital X, Y and "
+                "Z count [lowercase-axis]"}));
+  EXPECT_EQ(diagnostics(source, settingsWith(0), false),
+            (std::vector<std::string>{
+                "PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G20, G0 "
+                "Z5) are not copied [head-end]",
+                "PART.iso:2: warning: G20 selects inches: the safety height Z5 and the feeds of "
+                "the bore blocks then count in inches, not millimetres [inches]",
+                "PART.iso:6: warning: the small axis word x10 is not read: only capital X, Y and "
+                "Z count [lowercase-axis]"}));
 }
 
 // A finding that many lines share is shown on the first few of them, then
@@ -207,7 +239,8 @@ TEST(CheckerFloodTest, ShowsTheFirstLinesOfAFindingAndCountsTheRest) {
   for (const std::string& line : lines) source += line + "\r\n";
   const TemporaryDirectory temporary;
   writeFile(temporary.path() / "PART.iso", source);
-  const Findings findings = checkSource((temporary.path() / "PART.iso").string(), settingsWith(2));
+  Findings findings;
+  checkSource((temporary.path() / "PART.iso").string(), settingsWith(2), true, findings);
   EXPECT_EQ(findings.count(), 25);
   const std::vector<Finding> shown = findings.inOrder();
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(Findings::shownPerName + 1));
@@ -217,24 +250,40 @@ TEST(CheckerFloodTest, ShowsTheFirstLinesOfAFindingAndCountsTheRest) {
             "[lowercase-axis]");
 }
 
+// The line-end scan keeps what it finds in a file of LF lines until the end
+// shows that no CR follows; handed on then, the count stays whole.
+TEST(CheckerFloodTest, LongLinesOfAnLfFileAreAllCounted) {
+  std::string source = "G0 Z5\n";
+  for (int i = 0; i < 12; ++i) source += std::string(300, 'C') + "\n";
+  const TemporaryDirectory temporary;
+  writeFile(temporary.path() / "PART.iso", source);
+  Findings findings;
+  checkSource((temporary.path() / "PART.iso").string(), settingsWith(2), true, findings);
+  EXPECT_EQ(findings.count(), 12);
+  const std::vector<Finding> shown = findings.inOrder();
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(Findings::shownPerName + 1));
+  EXPECT_EQ(diagnosticLine("PART.iso", shown.back()),
+            "PART.iso:24: warning: 2 more lines with this finding, up to this one [long-line]");
+}
+
 // Inside a conversion pass the checker sees the lines as the pass hands
 // them over, with what the pass wrote for each.
 TEST(CheckerObserverTest, FollowsThePassItIsFed) {
   Findings findings;
-  Checker checker(settingsWith(2), findings);
+  Checker checker(settingsWith(2), true, findings);
   AxisStates axes;
   for (std::size_t i = 0; i < axes.size(); ++i) axes[i].letter.assign(1, "XYZ"[i]);
   const struct {
     std::string_view line;
-    LineOutput output;
-  } pass[] = {{"(Z MIN: -20.0)", LineOutput::copied},
-              {"G21 G90", LineOutput::nothing},
-              {"G0 Z5", LineOutput::nothing},
-              {"G1 X10 Y10", LineOutput::boreBlock}};
+    LineDecision decision;
+  } pass[] = {{"(Z MIN: -20.0)", LineDecision::copiedAsHead},
+              {"G21 G90", LineDecision::nothing},
+              {"G0 Z5", LineDecision::nothing},
+              {"G1 X10 Y10", LineDecision::boreBlock}};
   std::int64_t number = 0;
   for (const auto& line : pass) {
     scanLine(axes, line.line);
-    checker.observe(++number, line.line, axes, line.output);
+    checker.observe(++number, line.line, axes, line.decision);
   }
   checker.finish();
   ASSERT_EQ(findings.count(), 1);
@@ -245,12 +294,12 @@ TEST(CheckerObserverTest, FollowsThePassItIsFed) {
 
 // Every name a diagnostic carries has its paragraph in the manual page.
 TEST(CheckerManualTest, DescribesEveryFinding) {
-  const std::string page = readFile(std::filesystem::path(ISO2TLV_SOURCE) / "check/findings.man");
+  const std::string page = readFile(std::filesystem::path(ISO2TLV_SOURCE) / "app/iso2tlv.1");
   ASSERT_FALSE(page.empty());
   std::vector<std::string> all;
   for (const Case& c : cases) all.insert(all.end(), c.expected.begin(), c.expected.end());
   Findings entries;
-  checkEntries({"", 0, "abc", "-1", "0", ""}, entries);
+  checkEntries({"", 0, "abc", "-1", "0", ""}, true, entries);
   for (const Finding& finding : entries.inOrder()) all.push_back(diagnosticLine("", finding));
   // The tag lines of the page's paragraphs, each behind a .TP line.
   std::string tags;

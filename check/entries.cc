@@ -20,7 +20,7 @@ std::string shown(float value) {
 
 // A height or feed text: where it goes, and what the line then reads.
 void checkEntry(std::string_view name, std::string_view what, std::string_view text,
-                std::string_view lineShown, Findings& findings) {
+                std::string_view lineShown, FindingSink& findings) {
   const std::string quoted = "\"" + std::string(text) + "\"";
   if (!isPlainNumber(text)) {
     findings.add(0, name,
@@ -49,13 +49,14 @@ bool isPlainNumber(std::string_view text) {
   return digits > 0 && at == text.size();
 }
 
-void checkEntries(const ConversionSettings& settings, Findings& findings) {
+void checkEntries(const ConversionSettings& settings, bool stepGiven, FindingSink& findings) {
   const std::string retract = "every retract line (Z" + settings.safetyHeightText + "F" +
                               settings.rapidFeedText + ")";
   checkEntry("safety-height", "the safety height", settings.safetyHeightText, retract, findings);
   checkEntry("rapid-feed", "the rapid feed", settings.rapidFeedText, retract, findings);
   checkEntry("working-feed", "the working feed", settings.workingFeedText,
              "every plunge line (Z...F" + settings.workingFeedText + ")", findings);
+  if (!stepGiven) return;
   if (settings.step == 0)
     findings.add(0, "step", "the step 0 makes a bore block of every line that moves in X or Y");
   else if (settings.step < 0)

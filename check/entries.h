@@ -12,8 +12,8 @@ namespace iso2tlv {
 bool isPlainNumber(std::string_view text);
 
 // The entries that go into every block as they were typed: a safety height
-// or feed that is not a plain number, or is not above 0; a step not above
-// 0. Findings of the source as a whole.
-void checkEntries(const ConversionSettings& settings, Findings& findings);
+// or feed that is not a plain number, or is not above 0; a step, when one
+// is given, not above 0. Findings of the source as a whole.
+void checkEntries(const ConversionSettings& settings, bool stepGiven, FindingSink& findings);
 
 }  // namespace iso2tlv

@@ -16,9 +16,10 @@ TEST(PlainNumberTest, TakesOnlySignDigitsAndOnePoint) {
     EXPECT_FALSE(isPlainNumber(text)) << text;
 }
 
-std::vector<std::string> entryDiagnostics(const ConversionSettings& settings) {
+std::vector<std::string> entryDiagnostics(const ConversionSettings& settings,
+                                          bool stepGiven = true) {
   Findings findings;
-  checkEntries(settings, findings);
+  checkEntries(settings, stepGiven, findings);
   std::vector<std::string> lines;
   for (const Finding& finding : findings.inOrder())
     lines.push_back(diagnosticLine("PART.iso", finding));
@@ -56,6 +57,8 @@ TEST(EntriesTest, AStepNotAboveZero) {
             std::vector<std::string>{
                 "PART.iso: warning: the step -1 is below 0: every line after the head becomes a "
                 "bore block, also one that does not move [step]"});
+  // A check without a step has none to look at.
+  EXPECT_EQ(entryDiagnostics({"", 0, "5", "100", "1000", ""}, false), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -11,37 +11,65 @@ std::string diagnosticLine(std::string_view sourceName, const Finding& finding) 
   return text;
 }
 
-void Findings::add(std::int64_t line, std::string_view name, std::string message) {
-  ++count_;
-  auto seen = perName_.find(name);
-  if (seen == perName_.end()) seen = perName_.emplace(std::string(name), 0).first;
-  if (++seen->second <= shownPerName) {
-    shown_.push_back({line, std::string(name), std::move(message)});
-    return;
-  }
-  auto rest = unshown_.find(name);
-  if (rest == unshown_.end()) rest = unshown_.emplace(std::string(name), Unshown{}).first;
-  ++rest->second.count;
-  rest->second.lastLine = std::max(rest->second.lastLine, line);
+Finding Findings::counting(const std::string& name, const PerName& rest) {
+  return {rest.lastUnshown, name,
+          std::to_string(rest.unshown) + " more line" + (rest.unshown == 1 ? "" : "s") +
+              " with this finding, up to this one",
+          rest.unshown};
 }
 
-void Findings::addAll(const Findings& other) {
-  for (const Finding& finding : other.shown_) add(finding.line, finding.name, finding.message);
-  for (const auto& [name, rest] : other.unshown_) {
-    count_ += rest.count;
-    Unshown& mine = unshown_[name];
-    mine.count += rest.count;
-    mine.lastLine = std::max(mine.lastLine, rest.lastLine);
-    perName_[name] += rest.count;
+Findings::PerName* Findings::find(std::string_view name) {
+  if (last_ == nullptr || last_->first != name) {
+    const auto found = perName_.find(name);
+    if (found == perName_.end()) return nullptr;
+    last_ = &*found;
   }
+  return &last_->second;
+}
+
+bool Findings::wantsMessage(std::string_view name) {
+  const PerName* seen = find(name);
+  return seen == nullptr || seen->count < shownPerName;
+}
+
+Findings::PerName& Findings::entry(std::string_view name) {
+  if (PerName* seen = find(name)) return *seen;
+  last_ = &*perName_.emplace(std::string(name), PerName{}).first;
+  return last_->second;
+}
+
+void Findings::take(Finding finding) {
+  PerName& seen = entry(finding.name);
+  if (finding.count == 1 && seen.count < shownPerName) {
+    ++count_;
+    ++seen.count;
+    shown_.push_back(std::move(finding));
+    return;
+  }
+  countUnshown(seen, finding.line, finding.count);
+}
+
+void Findings::tally(std::int64_t line, std::string_view name) {
+  countUnshown(entry(name), line, 1);
+}
+
+void Findings::countUnshown(PerName& seen, std::int64_t line, std::int64_t count) {
+  count_ += count;
+  seen.count += count;
+  seen.unshown += count;
+  seen.lastUnshown = std::max(seen.lastUnshown, line);
+}
+
+void Findings::passOn(FindingSink& sink) const {
+  for (const Finding& finding : shown_) sink.take(finding);
+  for (const auto& [name, rest] : perName_)
+    if (rest.unshown > 0) sink.take(counting(name, rest));
 }
 
 std::vector<Finding> Findings::inOrder() const {
   std::vector<Finding> all = shown_;
-  for (const auto& [name, rest] : unshown_)
-    all.push_back({rest.lastLine, name,
-                   std::to_string(rest.count) + " more line" + (rest.count == 1 ? "" : "s") +
-                       " with this finding, up to this one"});
+  for (const auto& [name, rest] : perName_)
+    if (rest.unshown > 0) all.push_back(counting(name, rest));
   std::stable_sort(all.begin(), all.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return all;

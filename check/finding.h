@@ -14,34 +14,77 @@ struct Finding {
   std::int64_t line = 0;  // the converter's line number; 0 for the source as a whole
   std::string name;       // stable, for the manual page and for scripts: "head-end"
   std::string message;
+  // The findings it stands for: more than 1 for the one that counts the
+  // lines of a name not shown one by one, up to its own line.
+  std::int64_t count = 1;
 };
 
 // "PART.iso:12: warning: <message> [head-end]"; without ":12" for line 0.
 std::string diagnosticLine(std::string_view sourceName, const Finding& finding);
 
-// The findings of one source. A finding that many lines share is shown on
-// its first `shownPerName` lines; one more diagnostic, on the last line,
-// counts the rest. Memory is bounded by the names, not by the source.
-class Findings {
+// Where the checks hand each finding as they make it: the diagnostics to
+// print, the preview's markers.
+class FindingSink {
+ public:
+  // Whether a finding of the name would be kept with its message; one that
+  // is not is only counted, and needs none.
+  virtual bool wantsMessage(std::string_view name) = 0;
+  virtual void take(Finding finding) = 0;
+  // A finding that is only counted, one that no one wanted the message of.
+  virtual void tally(std::int64_t line, std::string_view name) = 0;
+  void add(std::int64_t line, std::string_view name, std::string message) {
+    take({line, std::string(name), std::move(message)});
+  }
+  // For a finding that many lines of a source may give: message() makes its
+  // message only when it is kept.
+  template <class Message>
+  void report(std::int64_t line, std::string_view name, Message&& message) {
+    if (wantsMessage(name))
+      take({line, std::string(name), message()});
+    else
+      tally(line, name);
+  }
+
+ protected:
+  ~FindingSink() = default;
+};
+
+// The findings of one source as they are printed. A finding that many lines
+// share is shown on its first `shownPerName` lines; one more diagnostic, on
+// the last line, counts the rest. Memory is bounded by the names, not by
+// the source.
+class Findings final : public FindingSink {
  public:
   static constexpr std::int64_t shownPerName = 10;
 
-  void add(std::int64_t line, std::string_view name, std::string message);
-  // Another set's findings, as if added here in their order.
-  void addAll(const Findings& other);
-  // Every finding added, shown or not.
+  bool wantsMessage(std::string_view name) override;
+  void take(Finding finding) override;
+  void tally(std::int64_t line, std::string_view name) override;
+  // Hands every finding on as it was taken here, the rest of a name as the
+  // one finding that counts them.
+  void passOn(FindingSink& sink) const;
+  // Every finding taken, shown or not.
   std::int64_t count() const { return count_; }
   // In line order, those of the whole source first.
   std::vector<Finding> inOrder() const;
 
  private:
-  struct Unshown {
+  struct PerName {
     std::int64_t count = 0;
-    std::int64_t lastLine = 0;
+    std::int64_t unshown = 0;
+    std::int64_t lastUnshown = 0;  // the line of the last of them
   };
+  // The one finding that stands for a name's unshown ones.
+  static Finding counting(const std::string& name, const PerName& rest);
+  // A name's counts; the last one asked for is kept at hand, as findings
+  // of one name tend to come in runs.
+  PerName* find(std::string_view name);
+  PerName& entry(std::string_view name);
+  void countUnshown(PerName& seen, std::int64_t line, std::int64_t count);
+
   std::vector<Finding> shown_;
-  std::map<std::string, std::int64_t, std::less<>> perName_;
-  std::map<std::string, Unshown, std::less<>> unshown_;
+  std::map<std::string, PerName, std::less<>> perName_;
+  std::pair<const std::string, PerName>* last_ = nullptr;
   std::int64_t count_ = 0;
 };
 

@@ -1,11 +1,9 @@
 #include "check/line_ends.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "textfile/failure.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -33,7 +31,7 @@ void LineEndScan::collect(Lines& lines, char byte) {
   }
 }
 
-void LineEndScan::endStretch(Lines& lines, Findings& into, bool withCr) {
+void LineEndScan::endStretch(Lines& lines, FindingSink& into, bool withCr) {
   const Stretch& stretch = lines.stretch;
   if (lines.lines > stretch.firstLine)
     into.add(stretch.firstLine, "long-line",
@@ -161,8 +159,23 @@ void LineEndScan::takeText(Lines& lines, std::size_t count, char lastByte) {
   lines.last = lastByte;
 }
 
+bool LineEndScan::startsPlainly(const Lines& lines) {
+  return lines.length == 0 && !lines.afterFullLine && lines.pendingLf == 0 &&
+         !lines.afterDataCr && lines.stretch.bytes == 0;
+}
+
 void LineEndScan::take(std::string_view bytes) {
-  const auto endsOrStops = [](char byte) { return byte == cr || byte == lf || byte == ctrlZ; };
+  // The end of a run of text: CR, LF and Ctrl-Z are all below the
+  // blank, so one comparison passes most bytes.
+  const auto nextStop = [&bytes](std::size_t from) {
+    for (; from < bytes.size(); ++from) {
+      const char byte = bytes[from];
+      if (static_cast<unsigned char>(byte) <= static_cast<unsigned char>(ctrlZ) &&
+          (byte == cr || byte == lf || byte == ctrlZ))
+        break;
+    }
+    return from;
+  };
   for (std::size_t at = 0; at < bytes.size();) {
     const char byte = bytes[at];
     if (sawCtrlZ_) {
@@ -172,9 +185,22 @@ void LineEndScan::take(std::string_view bytes) {
       ++at;
       continue;
     }
-    if (!endsOrStops(byte)) {
-      std::size_t end = at + 1;
-      while (end < bytes.size() && !endsOrStops(bytes[end])) ++end;
+    if (byte != cr && byte != lf && byte != ctrlZ) {
+      const std::size_t end = nextStop(at);
+      if (sawCr_ && end < bytes.size() && bytes[end] == cr && end - at < maxLineLength &&
+          startsPlainly(crLines_)) {
+        // The common line of a file with CR: text up to a CR that ends it,
+        // short of the cut, with nothing to find in it. The LF after the
+        // CR goes with it.
+        Lines& lines = crLines_;
+        ++lines.lines;
+        lines.last = 0;
+        lines.stretch = Stretch{lines.lines + 1};
+        lines.skippingLf = true;
+        at = end + 1;
+        if (at < bytes.size() && bytes[at] == lf) ++at;
+        continue;
+      }
       takeText(crLines_, end - at, bytes[end - 1]);
       if (!sawCr_) takeText(lfLines_, end - at, bytes[end - 1]);
       at = end;
@@ -203,25 +229,22 @@ void LineEndScan::finish() {
   if (lines.length > 0) ++lines.lines;
   if (lines.stretch.bytes > 0)
     endStretch(lines, sawCr_ ? findings_ : lfFindings_, sawCr_);
-  if (!sawCr_) findings_.addAll(lfFindings_);
+  if (!sawCr_) lfFindings_.passOn(findings_);
   if (textAfterCtrlZ_)
     findings_.add(ctrlZLine_, "ctrl-z",
                   "a Ctrl-Z byte ends the readable data here: the " +
                       plural(bytesAfterCtrlZ_, "byte") + " after it are not read");
 }
 
-void scanLineEnds(std::string_view sourceName, Findings& findings) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      std::fopen(std::string(sourceName).c_str(), "rb"), &std::fclose);
-  if (!file) raiseError(error::platformFailure);
+void scanLineEnds(std::string_view sourceName, FindingSink& findings, FileSystem& fileSystem) {
+  OpenFile file = fileSystem.openForReading(std::string(sourceName));
   LineEndScan scan(findings);
   const auto block = std::make_unique_for_overwrite<char[]>(inputBlockSize);
-  for (;;) {
-    const std::size_t got = std::fread(block.get(), 1, inputBlockSize, file.get());
+  for (std::uint64_t offset = 0;; offset += inputBlockSize) {
+    const std::size_t got = file.readFully(offset, block.get(), inputBlockSize);
     scan.take({block.get(), got});
     if (got < inputBlockSize) break;
   }
-  if (std::ferror(file.get())) raiseError(error::deviceIoError);
   scan.finish();
 }
 

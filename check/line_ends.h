@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "check/finding.h"
+#include "textfile/file_system.h"
 
 namespace iso2tlv {
 
@@ -15,7 +16,7 @@ namespace iso2tlv {
 // reader's. The bytes may come in pieces of any size.
 class LineEndScan {
  public:
-  explicit LineEndScan(Findings& findings) : findings_(findings) {}
+  explicit LineEndScan(FindingSink& findings) : findings_(findings) {}
 
   void take(std::string_view bytes);
   // After the last byte: the findings of the last line and of the end.
@@ -49,10 +50,12 @@ class LineEndScan {
   void takeWithCr(char byte);
   void takeWithLf(char byte);
   static void collect(Lines& lines, char byte);
+  // At the start of a line, with nothing pending from the bytes before it.
+  static bool startsPlainly(const Lines& lines);
   static void takeText(Lines& lines, std::size_t count, char lastByte);
-  static void endStretch(Lines& lines, Findings& into, bool withCr);
+  static void endStretch(Lines& lines, FindingSink& into, bool withCr);
 
-  Findings& findings_;
+  FindingSink& findings_;
   Findings lfFindings_;  // kept until the end shows the file holds no CR
   Lines crLines_;
   Lines lfLines_;
@@ -64,7 +67,9 @@ class LineEndScan {
 };
 
 // The scan over the named file, read once from its start, in blocks.
-// Raises the text files' errors.
-void scanLineEnds(std::string_view sourceName, Findings& findings);
+// Raises the file system's errors, and error::stopped for a read that a
+// stop request broke off.
+void scanLineEnds(std::string_view sourceName, FindingSink& findings,
+                  FileSystem& fileSystem = platformFileSystem());
 
 }  // namespace iso2tlv

@@ -1,5 +1,7 @@
 #include "check/line_words.h"
 
+#include <algorithm>
+
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -23,21 +25,22 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 
 }  // namespace
 
-void blankComments(std::string_view line, std::string& code) {
-  code.assign(line);
-  bool inBrackets = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    if (inBrackets) {
-      if (code[i] == ')') inBrackets = false;
-      code[i] = ' ';
-    } else if (code[i] == '(') {
-      inBrackets = true;
-      code[i] = ' ';
-    } else if (code[i] == ';') {
-      code.replace(i, std::string::npos, code.size() - i, ' ');
-      return;
-    }
+std::string_view blankComments(std::string_view line, std::string& buffer) {
+  // Every line passes here: the bytes that matter are found with memchr,
+  // and most lines have none of them.
+  std::size_t open = line.find('(');
+  std::size_t semicolon = line.find(';');
+  if (open == std::string_view::npos && semicolon == std::string_view::npos) return line;
+  buffer.assign(line);
+  while (open < semicolon) {
+    const std::size_t close = std::min(buffer.find(')', open + 1), buffer.size() - 1);
+    buffer.replace(open, close - open + 1, close - open + 1, ' ');
+    open = buffer.find('(', close + 1);
+    semicolon = buffer.find(';', close + 1);
   }
+  if (semicolon != std::string::npos)
+    buffer.replace(semicolon, std::string::npos, buffer.size() - semicolon, ' ');
+  return buffer;
 }
 
 bool GCodes::has(double number) const {

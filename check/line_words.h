@@ -12,8 +12,9 @@ namespace iso2tlv {
 
 // The line with every comment byte made a blank, so that positions stay:
 // from "(" to the next ")" (or the line's end), and from a ";" outside
-// brackets to the line's end.
-void blankComments(std::string_view line, std::string& code);
+// brackets to the line's end. The line itself when it has no comment, or
+// else `buffer` holding the blanked copy.
+std::string_view blankComments(std::string_view line, std::string& buffer);
 
 // "+", ",", "-", ".", "/" and the digits: the bytes the scanner takes into
 // a number text.

@@ -48,8 +48,12 @@ TEST_F(SameFileTest, RefusesTheSourceItselfByNameOrByInode) {
   touch("PART.iso");
   std::filesystem::create_hard_link(path("PART.iso"), path("LINK.tlv"));
   EXPECT_EQ(refusal(path("PART.iso"), path("LINK.tlv")), error::sameFile);
-  std::filesystem::create_symlink(path("PART.iso"), path("SYM.tlv"));
-  EXPECT_EQ(refusal(path("PART.iso"), path("SYM.tlv")), error::sameFile);
+  // And a symbolic link, where the platform lets a test make one.
+  std::error_code noLink;
+  std::filesystem::create_symlink(path("PART.iso"), path("SYM.tlv"), noLink);
+  if (!noLink) {
+    EXPECT_EQ(refusal(path("PART.iso"), path("SYM.tlv")), error::sameFile);
+  }
 }
 
 TEST_F(SameFileTest, AcceptsAnotherOrAMissingOutput) {

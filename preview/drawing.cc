@@ -157,6 +157,23 @@ void drawBoreMarks(Svg& svg, const PreviewRecorder& recorder) {
   svg << "</g>\n";
 }
 
+// A warning sign centred on the spot.
+void drawFindingSign(Svg& svg, double x, double y, std::string_view name,
+                     std::string_view diagnostic) {
+  svg << "<path d=\"M" << x << " " << y - 6 << "l5.5 9.5h-11z\"><title>";
+  appendFileName(svg.text, name);
+  appendCp866(svg.text, diagnostic);
+  svg << "</title></path>\n";
+}
+
+void drawFindingMarks(Svg& svg, const PreviewRecorder& recorder, std::string_view name) {
+  if (recorder.markers().empty()) return;
+  svg << "<g class=\"finding\">\n";
+  for (const PreviewRecorder::Marker& marker : recorder.markers())
+    drawFindingSign(svg, marker.spot.x / 10.0, marker.spot.y / 10.0, name, marker.diagnostic);
+  svg << "</g>\n";
+}
+
 void drawTitle(Svg& svg, const PreviewRecorder& recorder, const ConversionSettings& settings,
                const Conversion& conversion) {
   const PreviewLayout& layout = recorder.layout();
@@ -165,8 +182,14 @@ void drawTitle(Svg& svg, const PreviewRecorder& recorder, const ConversionSettin
   svg << "</text>\n";
 
   const std::int64_t bores = conversion.bore.boreBlocks;
+  const std::int64_t findings = recorder.findingCount();
   svg << "<text class=\"subtitle\" x=\"" << layout.plotLeft << "\" y=\"46\">step "
-      << shortNumber(settings.step) << " mm, " << conversionCounts(conversion) << "</text>\n";
+      << shortNumber(settings.step) << " mm, " << conversionCounts(conversion);
+  if (findings > 0)
+    svg << ", " << std::to_string(findings) << (findings == 1 ? " warning" : " warnings");
+  if (recorder.markersOverflowed())
+    svg << " (" << std::to_string(markedLimit) << " marked)";
+  svg << "</text>\n";
 
   std::string note;
   if (conversion.runningLineCount == 0)
@@ -191,8 +214,22 @@ void drawTitle(Svg& svg, const PreviewRecorder& recorder, const ConversionSettin
       << "<g class=\"bore\"><circle cx=\"" << first << "\" cy=\"42\" r=\"3.5\"/></g>"
       << "<text x=\"" << first + 16 << "\" y=\"46\">bore point</text>\n"
       << "<g class=\"step\"><circle cx=\"" << second << "\" cy=\"42\" r=\"6\"/></g>"
-      << "<text x=\"" << second + 12 << "\" y=\"46\">step around it</text>\n"
-      << "</g>\n";
+      << "<text x=\"" << second + 12 << "\" y=\"46\">step around it</text>\n";
+  // Only a picture with findings has them in its key, and the findings of
+  // the source as a whole beside it.
+  if (findings > 0) {
+    svg << "<g class=\"finding\"><path d=\"M" << first << " 56l5.5 9.5h-11z\"/></g>"
+        << "<text x=\"" << first + 16 << "\" y=\"66\">warning</text>\n";
+    const std::vector<std::string>& unplaced = recorder.unplacedMarks();
+    if (!unplaced.empty()) {
+      svg << "<g class=\"finding\" id=\"source-findings\">\n";
+      for (std::size_t at = 0; at < unplaced.size(); ++at)
+        drawFindingSign(svg, second + 12.0 * at, 62, settings.sourceName, unplaced[at]);
+      svg << "</g><text x=\"" << second + 12.0 * unplaced.size() << "\" y=\"66\">"
+          << "of the whole source</text>\n";
+    }
+  }
+  svg << "</g>\n";
 }
 
 }  // namespace
@@ -222,6 +259,8 @@ std::string previewSvg(const PreviewRecorder& recorder, const ConversionSettings
          ".head-cells { fill: #e8a33d; }\n"
          ".bore-cells { fill: #c0392b; }\n"
          ".number text { font-size: 11px; fill: #7b1f16; }\n"
+         ".finding path { fill: #f1c40f; stroke: #7d5d00; stroke-width: 0.8; "
+         "stroke-linejoin: round; }\n"
          "</style>\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
   drawTitle(svg, recorder, settings, conversion);
@@ -233,6 +272,7 @@ std::string previewSvg(const PreviewRecorder& recorder, const ConversionSettings
   drawPath(svg, recorder);
   drawHeadMarks(svg, recorder);
   drawBoreMarks(svg, recorder);
+  drawFindingMarks(svg, recorder, settings.sourceName);
   svg << "</g>\n</svg>\n";
   return std::move(svg.text);
 }

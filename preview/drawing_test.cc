@@ -1,7 +1,6 @@
 #include "preview/drawing.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -37,7 +36,16 @@ struct Drawing {
 // conversion pass with the recorder following it.
 class PreviewTest : public ::testing::Test {
  protected:
-  Drawing draw(const std::string& source, float step, std::string sourceName = "PART.iso") {
+  // A finding to mark: before the pass, as the line ends' scan gives them,
+  // or once the pass has recorded line `givenAt`, as the checks give them.
+  struct Mark {
+    std::int64_t line;
+    std::string diagnostic;  // after the source's name
+    std::int64_t givenAt;    // 0: before the pass; -1: after it
+  };
+
+  Drawing draw(const std::string& source, float step, std::string sourceName = "PART.iso",
+               const std::vector<Mark>& marks = {}) {
     const fs::path sourcePath = dir_ / "source.iso";
     writeFile(sourcePath, source);
     ConversionSettings settings;
@@ -54,12 +62,19 @@ class PreviewTest : public ::testing::Test {
     files.openFile("I", sourceFile, sourcePath.string());
     files.openFile("O", boreFile, (dir_ / "PART.tlv").string());
     const BoreProgramWriter writeBoreProgram{settings, files};
+    const auto markGivenAt = [&](std::int64_t line) {
+      for (const Mark& mark : marks)
+        if (mark.givenAt == line) recorder.mark(mark.line, mark.diagnostic, 1);
+    };
+    markGivenAt(0);
     runPass(
         conversion, step, files, [](const Conversion&) {},
         [&](const Conversion& decided, LineDecision decision) {
           writeBoreProgram(decided, decision);
           recorder.record(decided, decision);
+          markGivenAt(decided.runningLineCount);
         });
+    markGivenAt(-1);
     writeClosingBlock(settings, files, boreFile);
     files.closeAllFiles();
 
@@ -76,8 +91,7 @@ class PreviewTest : public ::testing::Test {
     const std::string command = "xmllint --xpath '" + expression + "' '" + drawing.file.string() +
                                 "' >'" + out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << expression << ": " << readFile(out);
+    EXPECT_EQ(status, 0) << expression << ": " << readFile(out);
     std::string result = readFile(out);
     if (result.ends_with('\n')) result.pop_back();  // xmllint ends what it prints with one
     return result;
@@ -193,6 +207,45 @@ TEST_F(PreviewXmlTest, ASourceWithNothingToBoreSaysSo) {
     EXPECT_EQ(xpath(drawing, "count(" + drawn + "//*[@class=\"head\"]/*[local-name()=\"rect\"])"), c.heads)
         << c.name;
   }
+}
+
+// Each finding is a sign at the position after its line, with the
+// diagnostic as its title, wherever in the pass it was made; one of the
+// source as a whole stands in the key. The subtitle counts them.
+TEST_F(PreviewXmlTest, MarksEveryFindingAtItsLinesPosition) {
+  const Drawing drawing =
+      draw(workedExample, 2, "PART.iso",
+           {{5, ":5: warning: before the pass [long-line]", 0},
+            {4, ":4: warning: on its line [arc]", 4},
+            {3, ":3: warning: of the head's last line, later [head-end]", 6},
+            {0, ": warning: of the whole source [step]", -1}});
+  const PreviewLayout& layout = drawing.layout;
+  const std::string signs = drawn + "//*[@class=\"finding\"]/*[local-name()=\"path\"]";
+  ASSERT_EQ(xpath(drawing, "count(" + signs + ")"), "3");
+  const struct {
+    double x, y;
+    std::string title;
+  } expected[] = {
+      {3, 4, "PART.iso:4: warning: on its line [arc]"},
+      {4, 4, "PART.iso:5: warning: before the pass [long-line]"},
+      {0, 0, "PART.iso:3: warning: of the head's last line, later [head-end]"},
+  };
+  for (std::size_t at = 0; at < std::size(expected); ++at) {
+    const std::string sign = signs + "[" + std::to_string(at + 1) + "]";
+    // The path starts at the sign's top, 6 units above its spot.
+    char start[64];
+    std::snprintf(start, sizeof start, "M%g %g", inTenths(layout.pictureX(expected[at].x)),
+                  inTenths(layout.pictureY(expected[at].y)) - 6);
+    EXPECT_TRUE(xpath(drawing, "string(" + sign + "/@d)").starts_with(std::string(start) + "l"))
+        << expected[at].title << ": " << xpath(drawing, "string(" + sign + "/@d)");
+    EXPECT_EQ(xpath(drawing, "string(" + sign + "/*)"), expected[at].title);
+  }
+  EXPECT_EQ(xpath(drawing, "string(//*[@id=\"source-findings\"]/*/*)"),
+            "PART.iso: warning: of the whole source [step]");
+  EXPECT_EQ(xpath(drawing, "string(//*[@class=\"subtitle\"])"),
+            "step 2 mm, 7 lines, 2 bore points, 4 warnings");
+  // A picture without findings has no sign, not even in its key.
+  EXPECT_EQ(xpath(draw(workedExample, 2), "count(//*[@class=\"finding\"])"), "0");
 }
 
 // Far more bore points and positions than can be drawn one by one: the

@@ -36,12 +36,37 @@ void PreviewRecorder::extendPath(Spot spot) {
   std::vector<Spot>().swap(path_);
 }
 
+void PreviewRecorder::mark(std::int64_t line, std::string diagnostic, std::int64_t count) {
+  findingCount_ += count;
+  if (kept_ == markedLimit) {
+    markersOverflowed_ = true;
+    return;
+  }
+  ++kept_;
+  if (line > line_)
+    waiting_.emplace(line, std::move(diagnostic));
+  else if (line > 0 && line == line_)
+    markers_.push_back({spot_, std::move(diagnostic)});
+  else if (line > 0 && line == headEndLine_)
+    markers_.push_back({headEnd_, std::move(diagnostic)});
+  else
+    unplaced_.push_back(std::move(diagnostic));
+}
+
 void PreviewRecorder::record(const Conversion& conversion, LineDecision decision) {
   const AxisStates& axes = conversion.axes;
   const Spot spot = spotFor(layout_, axes[0].value, axes[1].value);
+  line_ = conversion.runningLineCount;
+  spot_ = spot;
+  while (!waiting_.empty() && waiting_.begin()->first <= line_) {
+    markers_.push_back({spot, std::move(waiting_.begin()->second)});
+    waiting_.erase(waiting_.begin());
+  }
   extendPath(spot);
   switch (decision) {
     case LineDecision::copiedAsHead:
+      headEndLine_ = line_;
+      headEnd_ = spot;
       heads_.add(spot, layout_);
       if (!heads_.overflowed())
         headLines_.emplace_back(conversion.currentLine);

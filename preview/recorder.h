@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ inline constexpr std::size_t numberedLimit = 2000;
 // beyond it, the cells of the picture it crosses.
 inline constexpr std::size_t pathLimit = 50000;
 
+// Up to this many findings are marked, each with its diagnostic; the title
+// counts them all.
+inline constexpr std::size_t markedLimit = 2000;
+
 // Spots in the order they came while there are at most `numberedLimit`;
 // after that only the cells of the picture they fall in.
 class SpotMarks {
@@ -68,7 +73,16 @@ class PreviewRecorder {
  public:
   explicit PreviewRecorder(const PreviewLayout& layout) : layout_(layout) {}
 
-  // For every line once it has been decided.
+  // A finding's marker at the position after its line, with its diagnostic
+  // to show: `diagnostic` is what follows the source's name in it
+  // (":12: warning: ..."). It stands for `count` findings. A finding comes
+  // with the line being recorded, with the head's last line, or before the
+  // pass reaches its line; one of line 0, of the source as a whole, has
+  // no position.
+  void mark(std::int64_t line, std::string diagnostic, std::int64_t count);
+  // Whether a further finding would get a marker.
+  bool marksMore() const { return kept_ < markedLimit; }
+  // For every line once it has been decided, after its findings.
   void record(const Conversion& conversion, LineDecision decision);
 
   const PreviewLayout& layout() const { return layout_; }
@@ -84,6 +98,19 @@ class PreviewRecorder {
   // The position lines ("X3Y4"), while the bore marks have not overflowed.
   const std::vector<std::string>& boreLabels() const { return boreLabels_; }
 
+  struct Marker {
+    Spot spot;
+    std::string diagnostic;
+  };
+  // In the order they were placed.
+  const std::vector<Marker>& markers() const { return markers_; }
+  // The diagnostics of the findings without a position.
+  const std::vector<std::string>& unplacedMarks() const { return unplaced_; }
+  // Every finding, marked or beyond the limit.
+  std::int64_t findingCount() const { return findingCount_; }
+  // Whether some findings got no marker, the limit reached.
+  bool markersOverflowed() const { return markersOverflowed_; }
+
  private:
   void extendPath(Spot spot);
 
@@ -96,6 +123,16 @@ class PreviewRecorder {
   std::vector<std::string> headLines_;
   SpotMarks bores_{3};
   std::vector<std::string> boreLabels_;
+  std::int64_t line_ = 0;  // the last line recorded
+  Spot spot_;              // and its spot
+  std::int64_t headEndLine_ = 0;
+  Spot headEnd_;
+  std::vector<Marker> markers_;
+  std::vector<std::string> unplaced_;
+  std::multimap<std::int64_t, std::string> waiting_;  // for lines still to come
+  std::size_t kept_ = 0;
+  bool markersOverflowed_ = false;
+  std::int64_t findingCount_ = 0;
 };
 
 }  // namespace iso2tlv

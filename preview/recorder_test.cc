@@ -81,5 +81,27 @@ TEST_F(RecorderTest, MarksBeyondTheNumberedLimitGiveWayToTheirCells) {
   EXPECT_FALSE(beyond.pathOverflowed());
 }
 
+TEST_F(RecorderTest, MarksUpToTheLimitAndCountsEveryFinding) {
+  const std::string name = (temporary_.path() / "PART.iso").string();
+  writeFile(name, crlfLines({"Z-1", "X5 Y5"}));
+  TextFileTable files;
+  PreviewRecorder recorder(layoutFor(measurePlanExtent(files, name, [] {}), 1));
+  for (std::size_t at = 0; at <= markedLimit; ++at) recorder.mark(2, ":2: warning: x [arc]", 1);
+  recorder.mark(0, ": warning: y [step]", 1);
+  Conversion conversion;
+  fillAxisLetters(conversion.axes);
+  files.openFile("I", sourceFile, name);
+  runPass(conversion, 1, files, [](const Conversion&) {},
+          [&recorder](const Conversion& decided, LineDecision decision) {
+            recorder.record(decided, decision);
+          });
+  files.closeAllFiles();
+  EXPECT_EQ(recorder.markers().size(), markedLimit);
+  EXPECT_EQ(recorder.markers().front().spot, spotFor(recorder.layout(), 5, 5));
+  EXPECT_TRUE(recorder.unplacedMarks().empty());
+  EXPECT_TRUE(recorder.markersOverflowed());
+  EXPECT_EQ(recorder.findingCount(), static_cast<std::int64_t>(markedLimit + 2));
+}
+
 }  // namespace
 }  // namespace iso2tlv

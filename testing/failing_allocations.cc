@@ -26,5 +26,12 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// What std::stable_sort asks for its buffer: it must come from the same
+// heap the replaced delete gives back to.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (size >= smallestFailing) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }

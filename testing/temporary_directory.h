@@ -1,9 +1,7 @@
 #pragma once
 
-#include <stdlib.h>
-
-#include <cerrno>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -14,10 +12,14 @@ namespace iso2tlv {
 class TemporaryDirectory {
  public:
   TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "iso2tlv-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
+    // create_directory makes a new one or reports one already there, so
+    // tests running side by side never share one.
+    const std::filesystem::path parent = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (;;) {
+      path_ = parent / ("iso2tlv-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path_)) return;
+    }
   }
   ~TemporaryDirectory() {
     std::error_code ignored;

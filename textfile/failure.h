@@ -48,12 +48,18 @@ inline constexpr std::int16_t stopped = 104;
 // The one way a failure travels: thrown by raiseError, caught only where the
 // dialogue restarts (or, in batch mode, where one source's conversion ends).
 struct Failure : std::exception {
-  explicit Failure(std::int16_t code) : code(code) {}
+  explicit Failure(std::int16_t code, const char* reason = nullptr) : code(code), reason(reason) {}
   const char* what() const noexcept override;
 
   std::int16_t code;
+  // The platform's own words for a failure whose code says less, as the
+  // general code 51 does for a file another program holds open; nullptr
+  // when the code says it all. Batch mode names it instead of the code.
+  const char* reason;
 };
 
 [[noreturn]] void raiseError(std::int16_t code);
+// For a platform failure the code table reads only as the general code.
+[[noreturn]] void raiseError(std::int16_t code, const char* reason);
 
 }  // namespace iso2tlv

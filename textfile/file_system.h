@@ -104,6 +104,9 @@ class FileSystem {
 
 // The file system of the platform the program was built for.
 FileSystem& platformFileSystem();
+// Where the directory part of a name ends: at its last '/', or on Windows
+// its last '/' or '\\'; npos when the name has none.
+std::size_t lastSeparator(std::string_view name);
 
 // An open file, closed when its owner ends.
 class OpenFile {

@@ -1,47 +1,33 @@
 #include "textfile/file_system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "testing/file_contents.h"
 #include "testing/raised_code.h"
-#include "testing/temporary_directory.h"
 #include "textfile/failure.h"
+#include "textfile/file_system_test_fixture.h"
 
 namespace iso2tlv {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileSystemTest : public testing::Test {
- protected:
-  std::string path(std::string_view name) const { return (dir_ / name).string(); }
-
-  FileSystem& fileSystem = platformFileSystem();
-  TemporaryDirectory temporary_;
-  const fs::path dir_ = temporary_.path();
-};
-
-TEST_F(FileSystemTest, ATemporaryFileReplacesItsTargetKeepingItsPermissions) {
+TEST_F(FileSystemTest, ATemporaryFileReplacesItsTarget) {
   writeFile(path("PART.tlv"), "old");
-  fs::permissions(path("PART.tlv"), fs::perms(0640));
   {
     TemporaryFile file = fileSystem.createBeside(path("PART.tlv"));
     EXPECT_EQ(fs::path(file.name()).parent_path(), dir_);
     EXPECT_TRUE(fs::path(file.name()).filename().string().starts_with(".PART.tlv."));
-    EXPECT_EQ(file.file().writeAll("new"), 0);
+    EXPECT_EQ(file.file().writeAll("new\r\n"), 0);
     file.file().sync();
     file.replace(path("PART.tlv"));
   }
-  EXPECT_EQ(readFile(path("PART.tlv")), "new");
-  EXPECT_EQ(fs::status(path("PART.tlv")).permissions(), fs::perms(0640));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(readFile(path("PART.tlv")), "new\r\n");
+  EXPECT_EQ(entries(), 1);
 }
 
 TEST_F(FileSystemTest, ATemporaryFileNotPutInPlaceIsRemoved) {
@@ -52,38 +38,21 @@ TEST_F(FileSystemTest, ATemporaryFileNotPutInPlaceIsRemoved) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(FileSystemTest, OnlyARegularFileIsReplaced) {
+TEST_F(FileSystemTest, ADirectoryIsNotReplaced) {
   fs::create_directory(path("DIR"));
-  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
-  writeFile(path("PART.tlv"), "old");
-  fs::create_symlink("PART.tlv", path("LINK"));
-  for (const char* target : {"DIR", "FIFO", "LINK"})
-    EXPECT_EQ(raisedCode([&] { fileSystem.createBeside(path(target)); }), error::badFileMode)
-        << target;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);
+  EXPECT_EQ(raisedCode([&] { fileSystem.createBeside(path("DIR")); }), error::badFileMode);
+  EXPECT_EQ(entries(), 1);
 }
 
-// Written to, a FIFO or a device would take the bore program away, or wait
-// for a reader.
-TEST_F(FileSystemTest, OnlyARegularFileIsWritten) {
-  fs::create_directory(path("DIR"));
-  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
-  const int reader = open(path("FIFO").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  fs::create_symlink("/dev/null", path("NULL"));
-  const struct {
-    const char* name;
-    std::int16_t code;
-  } cases[] = {{"DIR", error::isDirectory}, {"FIFO", error::badFileMode}, {"NULL", error::badFileMode}};
-  for (const auto& c : cases)
-    EXPECT_EQ(raisedCode([&] { fileSystem.createForWriting(path(c.name)); }), c.code) << c.name;
-  close(reader);
-
-  writeFile(path("PART.tlv"), "old bore program");
-  OpenFile file = fileSystem.createForWriting(path("PART.tlv"));
-  EXPECT_EQ(file.writeAll("new"), 0);
-  file.close();
-  EXPECT_EQ(readFile(path("PART.tlv")), "new");
+// What batch mode compares to find a source written to while it converts.
+TEST_F(FileSystemTest, TheStatusShowsAFileWrittenTo) {
+  writeFile(path("PART.iso"), "G00 X1\r\n");
+  OpenFile file = fileSystem.openForReading(path("PART.iso"));
+  const FileStatus before = fileSystem.status(file.handle());
+  EXPECT_EQ(before.size, 8u);
+  EXPECT_EQ(fileSystem.status(file.handle()), before);
+  std::ofstream(path("PART.iso"), std::ios::binary | std::ios::app) << "X2\r\n";
+  EXPECT_EQ(fileSystem.status(file.handle()).size, 12u);
 }
 
 TEST_F(FileSystemTest, AMissingDirectoryOnTheWayIsPathNotFound) {
@@ -97,9 +66,7 @@ TEST_F(FileSystemTest, TellsWhetherTwoNamesReachOneFile) {
   writeFile(path("PART.iso"), "G00 X1\r\n");
   writeFile(path("OTHER.iso"), "G00 X1\r\n");
   fs::create_hard_link(path("PART.iso"), path("HARD"));
-  fs::create_symlink("PART.iso", path("SOFT"));
   EXPECT_TRUE(fileSystem.sameFile(path("PART.iso"), path("HARD")));
-  EXPECT_TRUE(fileSystem.sameFile(path("SOFT"), path("PART.iso")));
   EXPECT_TRUE(fileSystem.sameFile(dir_.string(), path(".")));
   EXPECT_FALSE(fileSystem.sameFile(path("PART.iso"), path("OTHER.iso")));
   EXPECT_FALSE(fileSystem.sameFile(path("MISSING"), path("MISSING")));

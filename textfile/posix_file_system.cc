@@ -240,6 +240,8 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
+std::size_t lastSeparator(std::string_view name) { return name.rfind('/'); }
+
 FileSystem& platformFileSystem() {
   static PosixFileSystem fileSystem;
   return fileSystem;

@@ -1,11 +1,5 @@
 #include "textfile/text_file.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,77 +17,15 @@
 
 #include "testing/failing_allocations.h"
 #include "testing/faulty_file_system.h"
-#include "testing/file_size_limit.h"
 #include "testing/raised_code.h"
-#include "testing/temporary_directory.h"
 #include "textfile/stop_signal.h"
+#include "textfile/text_file_test_fixture.h"
 
 namespace iso2tlv {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-constexpr std::int16_t source = 1;
-constexpr std::int16_t bore = 2;
-
-using Lines = std::vector<std::string>;
-
-struct ReadCase {
-  std::string_view what;
-  std::string bytes;
-  Lines lines;
-};
-
-// Each test gets a fresh directory of its own.
-class TextFileTest : public testing::Test {
- protected:
-  void TearDown() override { files.closeAllFiles(); }
-
-  std::string path(std::string_view name) const { return (dir_ / name).string(); }
-
-  void writeFile(std::string_view name, std::string_view bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-
-  std::string fileBytes(std::string_view name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
-  // Reads the whole file as the converter does, asking twice before each
-  // line to show that asking takes nothing.
-  std::vector<std::string> linesOf(std::string_view name) {
-    files.openFile("I", source, path(name));
-    std::vector<std::string> lines;
-    while (!files.atEndOfFile(source)) {
-      EXPECT_FALSE(files.atEndOfFile(source));
-      lines.emplace_back(files.readLine(source));
-    }
-    EXPECT_TRUE(files.atEndOfFile(source));
-    EXPECT_EQ(raisedCode([&] { files.readLine(source); }), error::readPastEnd);
-    EXPECT_TRUE(files.atEndOfFile(source));
-    files.closeAllFiles();
-    return lines;
-  }
-
-  void expectReads(const std::vector<ReadCase>& cases) {
-    for (const ReadCase& c : cases) {
-      writeFile("case.iso", c.bytes);
-      EXPECT_EQ(linesOf("case.iso"), c.lines) << c.what;
-    }
-  }
-
-  std::int16_t openError(std::string_view mode, std::string_view name) {
-    return raisedCode([&] { files.openFile(mode, source, name); });
-  }
-
-  TextFileTable files;
-  TemporaryDirectory temporary_;
-  const fs::path dir_ = temporary_.path();
-};
 
 TEST_F(TextFileTest, ReadsLinesByteForByte) {
   const std::string x254(254, 'x');
@@ -273,22 +205,12 @@ TEST_F(TextFileTest, ChecksInOrderModeNameNumber) {
   EXPECT_EQ(files.readLine(source), "A");
 }
 
-struct OpenErrorCase {
-  std::string_view what;
-  std::string_view mode;
-  std::string name;
-  std::int16_t error;
-};
-
 // Each refused open names its cause, leaves the number free and every file
 // as it was.
 TEST_F(TextFileTest, ARefusedOpenNamesItsCause) {
   writeFile("a.iso", "A\r\n");
   writeFile("file", "F\r\n");
-  const std::string longName(255, 'p');
-  writeFile(longName, "G01 Z5\r\n");
   fs::create_directory(path("sub"));
-  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
   const std::vector<OpenErrorCase> cases = {
       {"missing file", "I", path("missing.iso"), error::fileNotFound},
       {"missing directory, reading", "I", path("nodir/a.iso"), error::pathNotFound},
@@ -298,96 +220,13 @@ TEST_F(TextFileTest, ARefusedOpenNamesItsCause) {
       {"directory as input", "I", path("sub"), error::isDirectory},
       {"directory with a slash as input", "I", path("sub/"), error::isDirectory},
       {"directory as output", "O", path("sub"), error::isDirectory},
-      // A device or a pipe may never end or wait for a key: only files are read.
-      {"/dev/zero as input", "I", "/dev/zero", error::badFileMode},
-      {"/dev/null as input", "I", "/dev/null", error::badFileMode},
-      {"FIFO as input", "I", path("pipe"), error::badFileMode},
       // A NUL byte would cut the name short and open another file.
       {"NUL byte, reading", "I", path("a.iso") + '\0' + "b", error::badFileName},
       {"NUL byte, writing", "O", path("a.iso") + '\0' + "b", error::badFileName},
-      // Cut to 255 bytes, the output name of a source with a 255-byte name
-      // would name the source itself and empty it.
-      {"name too long", "O", path(longName) + ".tlv", error::badFileName},
   };
-  for (const OpenErrorCase& c : cases) {
-    EXPECT_EQ(openError(c.mode, c.name), c.error) << c.what;
-    files.openFile("I", source, path("a.iso"));
-    EXPECT_EQ(files.readLine(source), "A") << c.what;
-    files.closeAllFiles();
-  }
-  EXPECT_EQ(fileBytes("a.iso"), "A\r\n");
+  expectRefused(cases);
   EXPECT_EQ(fileBytes("file"), "F\r\n");
-  EXPECT_EQ(fileBytes(longName), "G01 Z5\r\n");
   EXPECT_TRUE(fs::is_empty(path("sub")));
-}
-
-TEST_F(TextFileTest, PermissionDeniedIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may read and write anything";
-  writeFile("locked.iso", "A\r\n");
-  chmod(path("locked.iso").c_str(), 0);
-  EXPECT_EQ(openError("I", path("locked.iso")), error::accessDenied);
-  EXPECT_EQ(openError("O", path("locked.iso")), error::accessDenied);
-  fs::create_directory(path("readonly"));
-  chmod(path("readonly").c_str(), 0555);
-  EXPECT_EQ(openError("O", path("readonly/a.tlv")), error::accessDenied);
-  chmod(path("readonly").c_str(), 0755);
-}
-
-// Runs the test from inside its directory, so names reach the file system
-// exactly as typed.
-class InDirectoryTest : public TextFileTest {
- protected:
-  void SetUp() override {
-    TextFileTest::SetUp();
-    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(cwd_), 0);
-    TextFileTest::TearDown();
-  }
-  char cwd_[PATH_MAX] = {};
-};
-
-TEST_F(InDirectoryTest, NamesAreUsedAsTyped) {
-  writeFile("Prog.iso", "A\r\n");
-  EXPECT_EQ(openError("I", "PROG.ISO"), error::fileNotFound);
-  files.openFile("I", source, "Prog.iso");
-  files.openFile("O", bore, "prog.tlv");
-  files.closeAllFiles();
-  EXPECT_TRUE(fs::exists(path("prog.tlv")));
-  EXPECT_FALSE(fs::exists(path("PROG.TLV")));
-}
-
-TEST_F(InDirectoryTest, DeviceNamesAreOrdinaryNames) {
-  EXPECT_EQ(openError("I", "KYBD:"), error::fileNotFound);
-  files.openFile("O", bore, "LPT1:");
-  files.writeLine(bore, "PRINTED");
-  files.closeAllFiles();
-  EXPECT_EQ(fileBytes("LPT1:"), "PRINTED\r\n");
-}
-
-TEST_F(TextFileTest, TooManyOpenFiles) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer runtime opens files of its own while a failure is thrown;
-  // with no descriptor left it reports a false error.
-  GTEST_SKIP() << "needs descriptors the sanitizer runtime would lack";
-#endif
-  writeFile("a.iso", "A\r\n");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  // The lowest free descriptor number as the limit leaves none to open.
-  const int lowestFree = dup(0);
-  ASSERT_GE(lowestFree, 0);
-  close(lowestFree);
-  rlimit lowered = saved;
-  lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  const std::int16_t input = openError("I", path("a.iso"));
-  const std::int16_t output = openError("O", path("b.tlv"));
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-  EXPECT_EQ(input, error::tooManyFiles);
-  EXPECT_EQ(output, error::tooManyFiles);
 }
 
 TEST_F(TextFileTest, NoMemoryForTheRecord) {
@@ -432,31 +271,6 @@ TEST_F(TextFileTest, OutputCreatesOrEmpties) {
   files.closeAllFiles();
   EXPECT_EQ(fs::file_size(path("old.tlv")), 0u);
   EXPECT_EQ(fs::file_size(path("new.tlv")), 0u);
-}
-
-TEST_F(TextFileTest, OutputIsCreatedReadableAndWritableByAll) {
-  const mode_t mask = umask(022);
-  files.openFile("O", bore, path("b.tlv"));
-  umask(mask);
-  struct stat status {};
-  ASSERT_EQ(stat(path("b.tlv").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0644u);
-}
-
-TEST_F(TextFileTest, FilesAreNotPassedToChildPrograms) {
-  writeFile("a.iso", "A\r\n");
-  files.openFile("I", source, path("a.iso"));
-  files.openFile("O", bore, path("b.tlv"));
-  int checked = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ignored;
-    const fs::path target = fs::read_symlink(entry.path(), ignored);
-    if (target.parent_path() != dir_) continue;
-    const int descriptor = std::stoi(entry.path().filename().string());
-    EXPECT_TRUE(fcntl(descriptor, F_GETFD) & FD_CLOEXEC) << target;
-    ++checked;
-  }
-  EXPECT_EQ(checked, 2);
 }
 
 TEST_F(TextFileTest, WritesLinesEndingInCrLf) {
@@ -537,56 +351,16 @@ TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
   EXPECT_EQ(fileBytes("c.tlv"), "LAST\r\n");
 }
 
-// A disk that fills up part way, for real through a file size limit and in
-// the faulty file system: the write is raised as a full disk (a file too
-// large at the limit), nothing is raised at closing, and the file keeps
-// what the file system took.
+// A disk that fills up part way, in the faulty file system (and for real
+// through a file size limit on POSIX): the write is raised as a full disk,
+// nothing is raised at closing, and the file keeps what the file system
+// took.
 TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
-  const std::string text(99, 'x');
-  const std::string half(outputBufferSize / 2 + 1, 'h');
-  std::string lines;
-  for (int line = 0; line < 1000; ++line) lines += text + "\r\n";
-  const struct {
-    std::string_view what;
-    std::size_t room;
-    std::function<void(TextFileTable&)> write;
-    std::string written;  // all the writes would hand over
-  } cases[] = {
-      {"lines beyond the buffer", 4096,
-       [&](TextFileTable& table) {
-         for (int line = 0; line < 1000; ++line) table.writeLine(bore, text);
-         table.flushOutput();
-       },
-       lines},
-      {"a line from pieces longer than the buffer", 10,
-       [&](TextFileTable& table) { table.writeLine(bore, {half, half}); }, half + half + "\r\n"},
-      // What flushOutput hands over is never lost silently.
-      {"at flushOutput", 10,
-       [](TextFileTable& table) {
-         table.writeLine(bore, "0123456789ABCDEF");
-         table.flushOutput();
-       },
-       "0123456789ABCDEF\r\n"},
-  };
-  for (const auto& c : cases) {
-    for (const bool sizeLimit : {true, false}) {
-      const std::string what = std::string(c.what) + (sizeLimit ? ", file size limit" : ", faulty");
-      FaultyFileSystem faulty;
-      faulty.room = c.room;
-      TextFileTable table(sizeLimit ? platformFileSystem() : faulty);
-      table.openFile("O", bore, path("b.tlv"));
-      std::int16_t raised = 0;
-      std::int16_t raisedAtClose = 0;
-      {
-        std::optional<FileSizeLimit> disk;
-        if (sizeLimit) disk.emplace(c.room);
-        raised = raisedCode([&] { c.write(table); });
-        raisedAtClose = raisedCode([&] { table.closeAllFiles(); });
-      }
-      EXPECT_EQ(raised, sizeLimit ? error::fileTooLarge : error::diskFull) << what;
-      EXPECT_EQ(raisedAtClose, 0) << what;
-      EXPECT_EQ(fileBytes("b.tlv"), c.written.substr(0, c.room)) << what;
-    }
+  for (const FullDiskCase& c : fullDiskCases()) {
+    FaultyFileSystem faulty;
+    faulty.room = c.room;
+    expectDiskFull(faulty, c, [](const std::function<void()>& write) { write(); },
+                   error::diskFull, std::string(c.what));
   }
 }
 

@@ -1,0 +1,69 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testing/file_contents.h"
+#include "testing/raised_code.h"
+#include "textfile/failure.h"
+#include "textfile/file_system_test_fixture.h"
+
+namespace iso2tlv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(FileSystemTest, AReplacedFileKeepsItsPermissions) {
+  writeFile(path("PART.tlv"), "old");
+  fs::permissions(path("PART.tlv"), fs::perms(0640));
+  {
+    TemporaryFile file = fileSystem.createBeside(path("PART.tlv"));
+    file.replace(path("PART.tlv"));
+  }
+  EXPECT_EQ(fs::status(path("PART.tlv")).permissions(), fs::perms(0640));
+}
+
+TEST_F(FileSystemTest, AFifoOrASymbolicLinkIsNotReplaced) {
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
+  writeFile(path("PART.tlv"), "old");
+  fs::create_symlink("PART.tlv", path("LINK"));
+  for (const char* target : {"FIFO", "LINK"})
+    EXPECT_EQ(raisedCode([&] { fileSystem.createBeside(path(target)); }), error::badFileMode)
+        << target;
+  EXPECT_EQ(entries(), 3);
+}
+
+// Written to, a FIFO or a device would take the bore program away, or wait
+// for a reader.
+TEST_F(FileSystemTest, OnlyARegularFileIsWritten) {
+  fs::create_directory(path("DIR"));
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
+  const int reader = open(path("FIFO").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fs::create_symlink("/dev/null", path("NULL"));
+  const struct {
+    const char* name;
+    std::int16_t code;
+  } cases[] = {{"DIR", error::isDirectory}, {"FIFO", error::badFileMode}, {"NULL", error::badFileMode}};
+  for (const auto& c : cases)
+    EXPECT_EQ(raisedCode([&] { fileSystem.createForWriting(path(c.name)); }), c.code) << c.name;
+  close(reader);
+
+  writeFile(path("PART.tlv"), "old bore program");
+  OpenFile file = fileSystem.createForWriting(path("PART.tlv"));
+  EXPECT_EQ(file.writeAll("new"), 0);
+  file.close();
+  EXPECT_EQ(readFile(path("PART.tlv")), "new");
+}
+
+TEST_F(FileSystemTest, ASymbolicLinkReachesItsFile) {
+  writeFile(path("PART.iso"), "G00 X1\r\n");
+  fs::create_symlink("PART.iso", path("SOFT"));
+  EXPECT_TRUE(fileSystem.sameFile(path("SOFT"), path("PART.iso")));
+}
+
+}  // namespace
+}  // namespace iso2tlv
