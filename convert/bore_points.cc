@@ -9,12 +9,15 @@ namespace iso2tlv {
 
 namespace {
 
-void writeRetractLine(const ConversionSettings& settings, TextFileTable& files,
-                      std::int16_t boreFile) {
-  files.writeLine(boreFile, {"Z", settings.safetyHeightText, "F", settings.rapidFeedText});
+std::string retractLine(const ConversionSettings& settings) {
+  return "Z" + settings.safetyHeightText + "F" + settings.rapidFeedText + "\r\n";
 }
 
 }  // namespace
+
+BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings) {
+  return {retractLine(settings) + "X", "F" + settings.workingFeedText + "\r\n"};
+}
 
 void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
   // The differences are stored as singles before they are squared; squares,
@@ -27,17 +30,18 @@ void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
   bore.planDistance = static_cast<float>(std::sqrt(dy * dy + dx * dx));
 }
 
-void writeDecision(LineDecision decision, const AxisStates& axes,
-                   const ConversionSettings& settings, std::string_view line,
-                   TextFileTable& files, std::int16_t boreFile) {
+void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,
+                   std::string_view line, TextFileTable& files, std::int16_t boreFile) {
   switch (decision) {
     case LineDecision::copiedAsHead:
       files.writeLine(boreFile, line);
       return;
     case LineDecision::boreBlock:
-      writeRetractLine(settings, files, boreFile);
-      files.writeLine(boreFile, {"X", axes[0].numberText, "Y", axes[1].numberText});
-      files.writeLine(boreFile, {"Z", axes[2].numberText, "F", settings.workingFeedText});
+      // Retract, position and plunge line in one write: a failure keeps
+      // what the file system took, and nothing else splits a block.
+      files.writeBytes(boreFile, {texts.retractThenX, axes[0].numberText, "Y",
+                                  axes[1].numberText, "\r\nZ", axes[2].numberText,
+                                  texts.feedTail});
       return;
     case LineDecision::nothing:
       return;
@@ -46,9 +50,8 @@ void writeDecision(LineDecision decision, const AxisStates& axes,
 
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,
                        std::int16_t boreFile) {
-  writeRetractLine(settings, files, boreFile);
-  files.writeLine(boreFile, "M30");
-  files.writeLine(boreFile, "\x03");  // the end marker: ETX alone on its line
+  // The end marker is ETX alone on its line.
+  files.writeBytes(boreFile, {retractLine(settings), "M30\r\n\x03\r\n"});
 }
 
 }  // namespace iso2tlv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "convert/axis_scanner.h"
@@ -52,11 +53,19 @@ inline LineDecision decideLine(BorePoints& bore, const AxisStates& axes, float s
   return LineDecision::boreBlock;
 }
 
+// The bore block's bytes that stay the same for a whole conversion,
+// composed once from the entered texts: a block is then these and the
+// three number texts, appended in one write.
+struct BoreBlockTexts {
+  std::string retractThenX;  // "Z" safety "F" rapid CR LF "X"
+  std::string feedTail;      // "F" working feed CR LF
+};
+BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings);
+
 // Writes the lines a decision gives to the bore program open under file
 // number `boreFile`: the line itself, a bore block, or nothing.
-void writeDecision(LineDecision decision, const AxisStates& axes,
-                   const ConversionSettings& settings, std::string_view line,
-                   TextFileTable& files, std::int16_t boreFile);
+void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,
+                   std::string_view line, TextFileTable& files, std::int16_t boreFile);
 
 // Retract, M30 and the end marker line.
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

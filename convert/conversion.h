@@ -80,9 +80,10 @@ void runPass(Conversion& conversion, float step, TextFileTable& files,
 struct BoreProgramWriter {
   const ConversionSettings& settings;
   TextFileTable& files;
+  const BoreBlockTexts texts = composeBoreBlockTexts(settings);
 
   void operator()(const Conversion& conversion, LineDecision decision) const {
-    writeDecision(decision, conversion.axes, settings, conversion.currentLine, files, boreFile);
+    writeDecision(decision, conversion.axes, texts, conversion.currentLine, files, boreFile);
   }
 };
 

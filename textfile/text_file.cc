@@ -256,28 +256,23 @@ bool TextFileTable::atEndOfFile(std::int16_t number) {
 }
 
 void TextFileTable::writeLine(std::int16_t number, std::string_view text) {
-  writeLine(number, std::initializer_list<std::string_view>{text});
+  writeBytes(number, {text, "\r\n"});
 }
 
-void TextFileTable::writeLine(std::int16_t number,
-                              std::initializer_list<std::string_view> pieces) {
+void TextFileTable::writeBytes(std::int16_t number,
+                               std::initializer_list<std::string_view> pieces) {
   TextFile& file = fileFor(files_, number, FileMode::output);
-  constexpr std::string_view lineEnd = "\r\n";
-  std::size_t length = lineEnd.size();
+  std::size_t length = 0;
   for (const std::string_view piece : pieces) length += piece.size();
   if (file.index + length > outputBufferSize) flushFile(file);
   if (length > outputBufferSize) {
-    // Longer than the whole buffer: straight to the file, the text first.
-    const auto writeStraight = [&file](std::string_view piece) {
+    // Longer than the whole buffer: straight to the file, piece by piece.
+    for (const std::string_view piece : pieces)
       if (const std::int16_t failure = file.opened.writeAll(piece)) raiseError(failure);
-    };
-    for (const std::string_view piece : pieces) writeStraight(piece);
-    writeStraight(lineEnd);
     return;
   }
   char* end = file.buffer.get() + file.index;
   for (const std::string_view piece : pieces) end = appendPiece(end, piece);
-  std::memcpy(end, lineEnd.data(), lineEnd.size());
   file.index += length;
 }
 

@@ -43,9 +43,9 @@ class TextFileTable {
   bool atEndOfFile(std::int16_t number);
   // The text, then CR LF.
   void writeLine(std::int16_t number, std::string_view text);
-  // The pieces joined, then CR LF: the same line as writeLine of the
-  // joined text, with no joined copy made first.
-  void writeLine(std::int16_t number, std::initializer_list<std::string_view> pieces);
+  // The pieces joined, as they are: lines the caller composed, their CR LF
+  // included, appended with one check for room and no joined copy made.
+  void writeBytes(std::int16_t number, std::initializer_list<std::string_view> pieces);
   // Hands every line given to writeLine to the file system; raises the
   // write's error (61 for a full disk) when it refuses.
   void flushOutput();

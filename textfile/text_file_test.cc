@@ -486,38 +486,36 @@ TEST_F(TextFileTest, EveryLineIsOnDiskAfterFlushOutput) {
   EXPECT_EQ(fileBytes("b.tlv"), expected);
 }
 
-// A line written from pieces is byte for byte the line of the joined text,
-// wherever it falls in the buffer and however long it is.
-TEST_F(TextFileTest, WritesALineFromItsPiecesAsTheJoinedText) {
+// Bytes written from pieces are byte for byte the joined pieces, wherever
+// they fall in the buffer and however long they are.
+TEST_F(TextFileTest, WritesBytesFromTheirPiecesAsJoined) {
   const std::string fill(outputBufferSize - 5, 'f');
   const std::string half(outputBufferSize / 2 + 1, 'h');
-  std::vector<std::vector<std::string>> lines = {
-      {"Z", "5", "F", "1000"}, {}, {"", ""}, {"X\0"s, "\x1a\r\n"},
-      {fill}, {"X1.5", "Y2"},  // the second line crosses the edge of the buffer
-      {half, half},            // longer than the whole buffer
-      {"M30"},
+  std::vector<std::vector<std::string>> writes = {
+      {"Z5F1000\r\nX", "1", "Y", "2", "\r\nZ", "-3", "F100\r\n"}, {}, {"", ""},
+      {"X\0"s, "\x1a\r\n"},
+      {fill}, {"X1.5", "Y2\r\n"},  // the second write crosses the edge of the buffer
+      {half, half},                 // longer than the whole buffer
+      {"M30\r\n"},
   };
   // Short pieces are copied by their length: every length up to past 16,
   // each byte distinct so that a byte copied to the wrong place shows.
   const std::string bytes = "0123456789abcdefghij";
   for (std::size_t length = 0; length <= 18; ++length)
-    lines.push_back({"X", bytes.substr(0, length), "Y", bytes.substr(length)});
-  files.openFile("O", 2, path("pieces.tlv"));
-  files.openFile("O", 3, path("joined.tlv"));
-  for (const std::vector<std::string>& pieces : lines) {
-    std::string joined;
+    writes.push_back({"X", bytes.substr(0, length), "Y", bytes.substr(length)});
+  files.openFile("O", bore, path("pieces.tlv"));
+  std::string joined;
+  for (const std::vector<std::string>& pieces : writes) {
     for (const std::string& piece : pieces) joined += piece;
-    switch (pieces.size()) {
-      case 0: files.writeLine(2, {}); break;
-      case 1: files.writeLine(2, {pieces[0]}); break;
-      case 2: files.writeLine(2, {pieces[0], pieces[1]}); break;
-      default: files.writeLine(2, {pieces[0], pieces[1], pieces[2], pieces[3]}); break;
-    }
-    files.writeLine(3, joined);
+    const auto piece = [&pieces](std::size_t i) {
+      return i < pieces.size() ? std::string_view(pieces[i]) : std::string_view();
+    };
+    // Unused pieces are empty, which writes nothing.
+    files.writeBytes(bore, {piece(0), piece(1), piece(2), piece(3), piece(4), piece(5), piece(6)});
   }
   files.closeAllFiles();
-  EXPECT_EQ(fileBytes("pieces.tlv"), fileBytes("joined.tlv"));
-  EXPECT_EQ(fileBytes("pieces.tlv").size(), 2 * half.size() + fill.size() + 37 + 19 * 24);
+  EXPECT_EQ(fileBytes("pieces.tlv"), joined);
+  EXPECT_EQ(joined.size(), 2 * half.size() + fill.size() + 42 + 19 * 22);
 }
 
 TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {
@@ -554,8 +552,9 @@ TEST_F(TextFileTest, FullDiskRaisesDiskFull) {
          table.flushOutput();
        },
        lines},
-      {"a line from pieces longer than the buffer", 10,
-       [&](TextFileTable& table) { table.writeLine(bore, {half, half}); }, half + half + "\r\n"},
+      {"pieces longer than the buffer", 10,
+       [&](TextFileTable& table) { table.writeBytes(bore, {half, half, "\r\n"}); },
+       half + half + "\r\n"},
       // What flushOutput hands over is never lost silently.
       {"at flushOutput", 10,
        [](TextFileTable& table) {
