@@ -1,6 +1,7 @@
 #include "convert/bore_points.h"
 
 #include <cmath>
+#include <limits>
 
 #include "textfile/text.h"
 #include "textfile/text_file.h"
@@ -13,21 +14,57 @@ std::string retractLine(const ConversionSettings& settings) {
   return "Z" + settings.safetyHeightText + "F" + settings.rapidFeedText + "\r\n";
 }
 
+// The difference of two singles rounded to a single, as the extended
+// path rounds it: exact in double when their exponents lie at most 28
+// apart (the exact difference then needs at most 53 bits), and when they
+// lie farther apart the smaller is below 2^-28 of the larger, so the
+// difference rounded to 53 or to 64 bits stays within a quarter of the
+// larger's last place and rounds to the larger, as the exact one does.
+float singleDifference(float a, float b) {
+  return static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
+}
+
 }  // namespace
 
 BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings) {
   return {retractLine(settings) + "X", "F" + settings.workingFeedText + "\r\n"};
 }
 
-void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
-  // The differences are stored as singles before they are squared; squares,
-  // sum and root are taken in extended precision, and only the root is
-  // rounded back to a single.
-  const long double dx = static_cast<float>(static_cast<long double>(axes[0].value) -
-                                            bore.referenceX);
-  const long double dy = static_cast<float>(static_cast<long double>(axes[1].value) -
-                                            bore.referenceY);
-  bore.planDistance = static_cast<float>(std::sqrt(dy * dy + dx * dx));
+float planDistance(const BorePoints& bore, const AxisStates& axes) {
+  const long double dx = singleDifference(axes[0].value, bore.referenceX);
+  const long double dy = singleDifference(axes[1].value, bore.referenceY);
+  return static_cast<float>(std::sqrt(dy * dy + dx * dx));
+}
+
+// Why the squares decide. Let S = dx^2 + dy^2, exactly; the extended path
+// takes r = the root of S rounded to 64 bits, itself rounded to 64 bits,
+// and then the single D nearest r. With u the single next above the step
+// and m = (step + u) / 2 their midpoint, step < D exactly when r > m, or
+// r = m and the tie goes up; a step below 0 is below every D.
+// In double, m is exact (the sum of two neighbouring singles needs at
+// most 25 bits) and so is m^2 (at most 50 bits); dx^2 and dy^2 are exact
+// (48 bits), and their sum s is S within a relative 2^-53. r lies within
+// a relative 2^-63 of the root of S. So s > m^2 (1 + 2^-40) gives
+// S > m^2 (1 + 2^-41) and r > m: beyond; s < m^2 (1 - 2^-40) gives
+// r < m: not beyond. Only between the two is the root taken. Nothing
+// under- or overflows: |dx|, |dy| lie between 2^-149 and 2^32, m between
+// 2^-150 and 2^128.
+StepTest stepTestFor(float step) {
+  if (step < 0) return {step, -1, -1};
+  const float up = std::nextafter(step, std::numeric_limits<float>::infinity());
+  const double middle = (static_cast<double>(step) + static_cast<double>(up)) / 2;
+  const double square = middle * middle;  // infinite above the largest single: never beyond
+  constexpr double margin = 0x1p-40;
+  return {step, square * (1 - margin), square * (1 + margin)};
+}
+
+bool beyondStep(const StepTest& test, const BorePoints& bore, const AxisStates& axes) {
+  const double dx = singleDifference(axes[0].value, bore.referenceX);
+  const double dy = singleDifference(axes[1].value, bore.referenceY);
+  const double square = dx * dx + dy * dy;
+  if (square > test.beyond) return true;
+  if (square < test.within) return false;
+  return test.step < planDistance(bore, axes);
 }
 
 void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,

@@ -55,22 +55,22 @@ void readEveryLine(TextFileTable& files, EachLine&& eachLine) {
 std::int64_t countLines(TextFileTable& files, std::string_view sourceName);
 
 // The one pass over the source open as file 1. Every line, in this order:
-// read, scanned, measured from the reference point and counted; then
-// lineCounted(conversion) runs (the progress bar, a stop request); then the
-// line is decided, and lineDecided(conversion, decision) gets the decision,
+// read, scanned and counted; then lineCounted(conversion) runs (the
+// progress bar, a stop request); then the line is measured from the
+// reference point and decided, and lineDecided(conversion, decision) gets the decision,
 // to write it (BoreProgramWriter) and to observe it (the preview's
 // recorder). Nothing is written but what lineDecided writes.
 template <class LineCounted, class LineDecided>
 void runPass(Conversion& conversion, float step, TextFileTable& files,
              LineCounted&& lineCounted, LineDecided&& lineDecided) {
+  const StepTest stepTest = stepTestFor(step);
   readEveryLine(files, [&](std::string_view line) {
     conversion.currentLine = line;
     scanLine(conversion.axes, conversion.currentLine);
-    computePlanDistance(conversion.bore, conversion.axes);
     ++conversion.runningLineCount;
     lineCounted(std::as_const(conversion));
     const LineDecision decision =
-        decideLine(conversion.bore, conversion.axes, step, conversion.currentLine);
+        decideLine(conversion.bore, conversion.axes, stepTest, conversion.currentLine);
     lineDecided(std::as_const(conversion), decision);
   });
 }
