@@ -158,6 +158,67 @@ std::string_view takeLine(TextFile& file) {
   }
 }
 
+// Counting lines by their CR bytes, a block at a time. From the start of a
+// line to the last CR in the block and the LF bytes behind it, every CR
+// ends a line, and only a CR does, when no LF stands right before a CR and
+// no line is longer than 255 bytes. (In the last block a line without CR
+// may follow; the reader takes it.) A line over 255 bytes is 256 bytes or
+// more without a CR, followed by one: they fill one of the 128-byte pieces
+// the span is cut into from its start, so a piece without a CR tells. The
+// pieces' fixed size lets the compilers compare many bytes at once.
+constexpr std::size_t countPiece = 128;
+
+struct PieceCount {
+  std::uint8_t crs = 0;
+  std::uint8_t lfBeforeCr = 0;  // not 0 when an LF stands right before a CR
+};
+
+// The CR bytes of [from, from + 128), and whether an LF among them has a CR
+// behind it (so from[128] must be readable). Byte-wide sums, which the
+// compilers keep in vector registers.
+PieceCount countPieceAt(const char* from) {
+  std::uint8_t crs = 0;
+  std::uint8_t lfBeforeCr = 0;
+  for (std::size_t i = 0; i < countPiece; ++i) {
+    crs = static_cast<std::uint8_t>(crs + (from[i] == cr));
+    lfBeforeCr = static_cast<std::uint8_t>(lfBeforeCr | ((from[i] == lf) & (from[i + 1] == cr)));
+  }
+  return {crs, lfBeforeCr};
+}
+
+// Counts the lines from the read index to the last CR of the block (and
+// the LF bytes behind it) and moves the read index there; false, with
+// nothing counted and nothing moved, where the rule above does not hold.
+bool countWholeLinesInBlock(TextFile& file, std::int64_t& lines) {
+  const char* const block = file.buffer.get();
+  const char* const from = block + file.index;
+  const char* const end = block + file.blockEnd;
+  const char* lastCr = end;
+  while (lastCr > from && lastCr[-1] != cr) --lastCr;
+  if (lastCr == from) return false;
+  --lastCr;
+  const char* next = lastCr + 1;
+  while (next < end && *next == lf) ++next;
+  // The LF bytes may go on in the next block: the reader takes that line.
+  if (next == end && !file.lastBlock) return false;
+  // Each piece reads one byte past its end, never one past lastCr.
+  const auto span = static_cast<std::size_t>(lastCr - from);
+  std::size_t crs = 1;  // lastCr's
+  std::size_t at = 0;
+  for (; at + countPiece <= span; at += countPiece) {
+    const PieceCount piece = countPieceAt(from + at);
+    if (piece.crs == 0 || piece.lfBeforeCr != 0) return false;
+    crs += piece.crs;
+  }
+  for (; at < span; ++at) {
+    if (from[at] == lf && from[at + 1] == cr) return false;
+    crs += from[at] == cr;
+  }
+  lines += static_cast<std::int64_t>(crs);
+  file.index = static_cast<std::size_t>(next - block);
+  return true;
+}
+
 // The gathered lines are dropped even when the write fails, so a failure is
 // reported once and the file keeps what the file system took.
 std::int16_t writeGathered(TextFile& file) {
@@ -249,6 +310,21 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
 
 std::string_view TextFileTable::readLine(std::int16_t number) {
   return takeLine(fileFor(files_, number, FileMode::input));
+}
+
+std::int64_t TextFileTable::countLines(std::int16_t number) {
+  TextFile& file = fileFor(files_, number, FileMode::input);
+  std::int64_t lines = 0;
+  while (haveByte(file)) {
+    if (!file.linesEndInLf && countWholeLinesInBlock(file, lines)) continue;
+    // The reader, to the end of this block (and over its edge).
+    const std::uint64_t block = file.taken;
+    do {
+      static_cast<void>(takeLine(file));
+      ++lines;
+    } while (file.taken == block && file.index < file.blockEnd);
+  }
+  return lines;
 }
 
 bool TextFileTable::atEndOfFile(std::int16_t number) {

@@ -38,6 +38,10 @@ class TextFileTable {
   // valid until the next readLine or atEndOfFile on that file (either may
   // read the next block), or until it is closed.
   std::string_view readLine(std::int16_t number);
+  // The count of lines readLine would return from here to the end, which
+  // is where the file is left. Faster than reading them where the lines
+  // allow it (see countLinesOf).
+  std::int64_t countLines(std::int16_t number);
   // True when the next byte to be taken is a Ctrl-Z byte or there is none.
   // May look ahead; never moves the read position.
   bool atEndOfFile(std::int16_t number);

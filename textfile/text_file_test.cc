@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +73,11 @@ class TextFileTest : public testing::Test {
     }
     EXPECT_TRUE(files.atEndOfFile(source));
     EXPECT_EQ(raisedCode([&] { files.readLine(source); }), error::readPastEnd);
+    EXPECT_TRUE(files.atEndOfFile(source));
+    files.closeAllFiles();
+    // Counting them comes to the same, and to the end.
+    files.openFile("I", source, path(name));
+    EXPECT_EQ(files.countLines(source), static_cast<std::int64_t>(lines.size())) << name;
     EXPECT_TRUE(files.atEndOfFile(source));
     files.closeAllFiles();
     return lines;
@@ -206,6 +213,44 @@ TEST_F(TextFileTest, ReadsAcrossBlockBoundaries) {
        lfShortOfBlock + Lines{std::string(20, 'z'), "END"}},
   };
   expectReads(cases);
+}
+
+// Counting finds as many lines as reading them, for files of many blocks
+// of short lines (which it counts by their CR bytes) mixed with what only
+// the reader can judge: an LF before a CR, lines of 255 bytes and more,
+// LF bytes on a block's edge, a Ctrl-Z byte.
+TEST_F(TextFileTest, CountsAsManyLinesAsItReads) {
+  std::mt19937 random(7);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes;
+    const std::size_t size = (1 + pick(3)) * inputBlockSize + pick(1000);
+    const int oddOneIn = 1 + pick(3000);  // how rarely a line is out of the ordinary
+    while (bytes.size() < size) {
+      bytes += std::string(pick(30), 'x');
+      if (pick(oddOneIn) == 0) {
+        switch (pick(5)) {
+          case 0: bytes += "\n\r"; break;
+          case 1: bytes += std::string(250 + pick(10), 'y') + "\r"; break;
+          case 2: bytes += std::string(pick(600), '\n'); break;
+          case 3: bytes += "\r\r\n\n\r"; break;
+          case 4: if (pick(4) == 0) bytes += '\x1a'; break;
+        }
+      }
+      bytes += pick(4) == 0 ? "\r" : "\r\n";
+    }
+    if (round % 10 == 9) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+    writeFile("count.iso", bytes);
+    static_cast<void>(linesOf("count.iso"));  // which compares the count
+  }
+  // An LF before a CR at every place among the last lines of a block.
+  for (std::size_t shift = 0; shift < 2 * 128; ++shift) {
+    std::string bytes = joined(linesFilling(inputBlockSize - 6 - shift, "\r\n"), "\r\n");
+    bytes += "A\n\rB\r\n";
+    while (bytes.size() < inputBlockSize + 300) bytes += "C\r\n";
+    writeFile("count.iso", bytes);
+    static_cast<void>(linesOf("count.iso"));
+  }
 }
 
 // The first CR may stand blocks away; until it is found the file is not
