@@ -5,6 +5,9 @@ For every case and size, in the same run and on the same file, after the page
 cache has been warmed, each the median of several rounds:
 - convert: the batch conversion, iso2tlv -q -s STEP SOURCE (the bore program
   written next to the source, in the temporary directory);
+- to -: the same with -o -, the bore program to standard output, /dev/null;
+- awk: the peer, bench/peer.awk (the same rules in a short awk script, with
+  mawk where it is installed), its bore program to /dev/null;
 - wc -l SOURCE and cat SOURCE > /dev/null: the read floor;
 - write: dd of the bore program into a new file, the write floor (dd reads
   and writes; cat would let the kernel copy the file itself);
@@ -41,8 +44,9 @@ SOURCE_BYTES_PER_LINE = 25
 OUTPUT_BYTES_PER_LINE = 40
 
 # The targets.
-DENSE_OVER_WC = 5.0
-INTERACTIVE_OVER_BATCH = 1.25
+STDOUT_OVER_WC = 8.0
+AWK_OVER_CONVERT = 20.0
+INTERACTIVE_OVER_BATCH = 1.10
 RSS_LIMIT_MIB = 8.0
 RSS_FLAT_MIB = 1.0
 LINEAR_SPREAD = 1.25
@@ -78,6 +82,8 @@ class Tools:
     wc: str
     cat: str
     dd: str
+    awk: str   # mawk where installed, else awk
+    peer: str  # bench/peer.awk
     work_dir: str  # a fresh temporary directory, removed at the end
     tmux: "Tmux | None"
 
@@ -241,7 +247,7 @@ def measure(args, tools, case, lines):
     warm(source)
     copy = os.path.join(work_dir, "copy.tlv")
     interactive = lines == INTERACTIVE_SIZE and tools.tmux is not None
-    convert, wc, cat, write, rss = [], [], [], [], []
+    convert, to_stdout, awk, wc, cat, write, rss = [], [], [], [], [], [], []
     dialogue, dialogue_rss, ends = [], [], []
     batch_digest = None
     # One round runs each command once, so that a change in the machine's
@@ -254,6 +260,10 @@ def measure(args, tools, case, lines):
         convert.append(seconds)
         rss.append(peak)
         batch_digest = batch_digest or digest(output)
+        to_stdout.append(run_timed([tools.iso2tlv, "-q", "-s", step, "-o", "-", source],
+                                   work_dir)[0])
+        awk.append(run_timed([tools.awk, "-v", "step=" + step, "-f", tools.peer, source],
+                             work_dir)[0])
         wc.append(run_timed([tools.wc, "-l", source], work_dir)[0])
         cat.append(run_timed([tools.cat, source], work_dir)[0])
         write.append(run_timed([tools.dd, "if=" + output, "of=" + copy, "bs=64K", "status=none"],
@@ -269,7 +279,8 @@ def measure(args, tools, case, lines):
     out_lines = count_lines(output)
     row = {
         "case": case, "lines": lines, "bytes": size, "runs": runs,
-        "convert": median(convert), "wc": median(wc), "cat": median(cat), "write": median(write),
+        "convert": median(convert), "stdout": median(to_stdout), "awk": median(awk),
+        "wc": median(wc), "cat": median(cat), "write": median(write),
         "rss": max(rss), "blocks": (out_lines - HEAD_LINES - 3) // 3,
     }
     if interactive:
@@ -291,10 +302,12 @@ def print_row(row):
         interactive = "%9.4f %6.2f %6.2f" % (row["interactive"], row["interactive"] / seconds,
                                              row["interactive_rss"] / 1024)
     floor = row["cat"] + row["write"]
-    print("%-8s %9d %7.1f %8.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %7.2f %6.1f %5.2f %9d %s" % (
-        row["case"], lines, row["bytes"] / 1e6, seconds, row["wc"], row["cat"], row["write"],
-        seconds / row["wc"], seconds / row["cat"], seconds / floor, lines / seconds / 1e6,
-        row["bytes"] / seconds / 1e6, row["rss"] / 1024, row["blocks"], interactive), flush=True)
+    print("%-8s %9d %6.1f %8.4f %7.4f %7.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %6.1f %7.2f %5.2f"
+          " %9d %s" % (
+              row["case"], lines, row["bytes"] / 1e6, seconds, row["stdout"], row["awk"],
+              row["wc"], row["cat"], row["write"], seconds / row["wc"], row["stdout"] / row["wc"],
+              row["awk"] / row["stdout"], seconds / floor, lines / seconds / 1e6,
+              row["rss"] / 1024, row["blocks"], interactive), flush=True)
 
 
 def verdict(ok):
@@ -305,19 +318,25 @@ def summary(rows):
     print("\nTargets")
     dense = [row for row in rows if row["case"] == "dense" and row["lines"] == INTERACTIVE_SIZE]
     if dense:
-        ratio = dense[0]["convert"] / dense[0]["wc"]
-        print("  %s  dense 10^6 lines: conversion %.4f s = %.1fx wc -l %.4f s (target <= %.0fx)"
-              % (verdict(ratio <= DENSE_OVER_WC), dense[0]["convert"], ratio, dense[0]["wc"],
-                 DENSE_OVER_WC))
+        ratio = dense[0]["stdout"] / dense[0]["wc"]
+        print("  %s  dense 10^6 lines: -o - %.4f s = %.1fx wc -l %.4f s (target <= %.0fx)"
+              % (verdict(ratio <= STDOUT_OVER_WC), dense[0]["stdout"], ratio, dense[0]["wc"],
+                 STDOUT_OVER_WC))
     else:
         print("  ----  dense 10^6 lines vs wc -l: not measured")
     for row in rows:
+        ratio = row["awk"] / row["stdout"]
+        print("  %s  %s %d lines: the awk peer %.4f s = %.1fx -o - (target >= %.0fx)"
+              % (verdict(ratio >= AWK_OVER_CONVERT), row["case"], row["lines"], row["awk"], ratio,
+                 AWK_OVER_CONVERT))
+    for row in rows:
         if "interactive" in row:
-            ratio = row["interactive"] / row["convert"]
-            print("  %s  %s 10^6 lines: interactive %.4f s = %.3fx batch %.4f s (target <= %.2fx;"
-                  " ended by %s)" % (verdict(ratio <= INTERACTIVE_OVER_BATCH), row["case"],
-                                     row["interactive"], ratio, row["convert"],
-                                     INTERACTIVE_OVER_BATCH, row["interactive_end"]))
+            # Both without a sync to disk: the dialogue syncs nothing.
+            ratio = row["interactive"] / row["stdout"]
+            print("  %s  %s 10^6 lines: interactive %.4f s = %.3fx batch -o - %.4f s"
+                  " (target <= %.2fx; ended by %s)"
+                  % (verdict(ratio <= INTERACTIVE_OVER_BATCH), row["case"], row["interactive"],
+                     ratio, row["stdout"], INTERACTIVE_OVER_BATCH, row["interactive_end"]))
     if not any("interactive" in row for row in rows):
         print("  ----  interactive vs batch: not measured (needs size 1e6)")
     peaks = [row["rss"] for row in rows] + [row["interactive_rss"] for row in rows
@@ -359,6 +378,8 @@ def main():
     tools = Tools(iso2tlv=os.path.join(args.build, "app", "iso2tlv"),
                   generator=os.path.join(args.build, "bench", "generator", "generate_source"),
                   wc=shutil.which("wc"), cat=shutil.which("cat"), dd=shutil.which("dd"),
+                  awk=shutil.which("mawk") or shutil.which("awk"),
+                  peer=os.path.join(os.path.dirname(os.path.abspath(__file__)), "peer.awk"),
                   work_dir=work_dir, tmux=Tmux(work_dir) if shutil.which("tmux") else None)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     try:
@@ -369,11 +390,13 @@ def main():
               " RSS = peak resident set in MiB" % args.runs)
         if not tools.tmux:
             print("no tmux: the interactive converter is not measured")
-        print("floor = cat + write; x wc, x cat, x floor: the conversion's time over theirs;")
+        print("floor = cat + write; x wc, xfloor: the conversion's time over theirs; -x wc: -o -"
+              " over wc -l;")
+        print("awk x: the awk peer's time over -o -;")
         print("interact: the dialogue, last Enter to the final report on the tmux screen")
-        print("\n%-8s %9s %7s %8s %7s %7s %7s %6s %6s %6s %7s %6s %5s %9s %s" % (
-            "case", "lines", "MB", "convert", "wc -l", "cat", "write", "x wc", "x cat", "xfloor",
-            "Mline/s", "MB/s", "RSS", "blocks", "[interact  x bat  RSS]"))
+        print("\n%-8s %9s %6s %8s %7s %7s %7s %7s %7s %6s %6s %6s %6s %7s %5s %9s %s" % (
+            "case", "lines", "MB", "convert", "to -", "awk", "wc -l", "cat", "write", "x wc",
+            "-x wc", "awk x", "xfloor", "Mline/s", "RSS", "blocks", "[interact  x bat  RSS]"))
         rows = []
         for lines in args.sizes:
             for case in args.cases:

@@ -1,7 +1,10 @@
 #include "convert/bore_points.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "textfile/text.h"
 #include "textfile/text_file.h"
@@ -12,6 +15,60 @@ namespace {
 
 std::string retractLine(const ConversionSettings& settings) {
   return "Z" + settings.safetyHeightText + "F" + settings.rapidFeedText + "\r\n";
+}
+
+constexpr std::size_t piece = 16;
+static_assert(appendSlack >= piece && sizeof(NumberText) == piece);
+
+PaddedText padded(std::string text) {
+  const std::size_t length = text.size();
+  text.resize((length + piece - 1) / piece * piece);
+  return {std::move(text), length};
+}
+
+// Each copy below writes up to 15 bytes past the end of its text: the next
+// one overwrites them, and the last lands in appendRoom's slack.
+char* putPadded(char* to, const PaddedText& text) {
+  for (std::size_t at = 0; at < text.length; at += piece)
+    std::memcpy(to + at, text.bytes.data() + at, piece);
+  return to + text.length;
+}
+
+char* putNumber(char* to, const NumberText& text) {
+  std::memcpy(to, text.data(), piece);
+  return to + text.size();
+}
+
+char* putBytes(char* to, std::string_view bytes) {
+  std::memcpy(to, bytes.data(), bytes.size());
+  return to + bytes.size();
+}
+
+void writeBoreBlock(const AxisStates& axes, const BoreBlockTexts& texts, TextFileTable& files,
+                    std::int16_t boreFile) {
+  const NumberText& x = axes[0].numberText;
+  const NumberText& y = axes[1].numberText;
+  const NumberText& z = axes[2].numberText;
+  constexpr std::string_view beforeY = "Y";
+  constexpr std::string_view beforeZ = "\r\nZ";
+  const std::size_t size = texts.retractThenX.length + x.size() + beforeY.size() + y.size() +
+                           beforeZ.size() + z.size() + texts.feedTail.length;
+  if (size > outputBufferSize) {
+    // Entered texts of tens of kilobytes: piece by piece.
+    files.writeBytes(boreFile, {texts.retractThenX.text(), x, beforeY, y, beforeZ, z,
+                                texts.feedTail.text()});
+    return;
+  }
+  // Retract, position and plunge line in one write: a failure keeps what
+  // the file system took, and nothing else splits a block.
+  char* to = files.appendRoom(boreFile, size);
+  to = putPadded(to, texts.retractThenX);
+  to = putNumber(to, x);
+  to = putBytes(to, beforeY);
+  to = putNumber(to, y);
+  to = putBytes(to, beforeZ);
+  to = putNumber(to, z);
+  putPadded(to, texts.feedTail);
 }
 
 // The difference of two singles rounded to a single, as the extended
@@ -27,7 +84,7 @@ float singleDifference(float a, float b) {
 }  // namespace
 
 BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings) {
-  return {retractLine(settings) + "X", "F" + settings.workingFeedText + "\r\n"};
+  return {padded(retractLine(settings) + "X"), padded("F" + settings.workingFeedText + "\r\n")};
 }
 
 float planDistance(const BorePoints& bore, const AxisStates& axes) {
@@ -74,11 +131,7 @@ void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBloc
       files.writeLine(boreFile, line);
       return;
     case LineDecision::boreBlock:
-      // Retract, position and plunge line in one write: a failure keeps
-      // what the file system took, and nothing else splits a block.
-      files.writeBytes(boreFile, {texts.retractThenX, axes[0].numberText, "Y",
-                                  axes[1].numberText, "\r\nZ", axes[2].numberText,
-                                  texts.feedTail});
+      writeBoreBlock(axes, texts, files, boreFile);
       return;
     case LineDecision::nothing:
       return;

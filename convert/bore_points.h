@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,12 +66,20 @@ inline LineDecision decideLine(BorePoints& bore, const AxisStates& axes, const S
   return LineDecision::boreBlock;
 }
 
+// A text with 0 bytes behind it up to a whole number of 16-byte pieces, so
+// that it is copied piece by piece.
+struct PaddedText {
+  std::string bytes;
+  std::size_t length = 0;
+  std::string_view text() const { return {bytes.data(), length}; }
+};
+
 // The bore block's bytes that stay the same for a whole conversion,
 // composed once from the entered texts: a block is then these and the
 // three number texts, appended in one write.
 struct BoreBlockTexts {
-  std::string retractThenX;  // "Z" safety "F" rapid CR LF "X"
-  std::string feedTail;      // "F" working feed CR LF
+  PaddedText retractThenX;  // "Z" safety "F" rapid CR LF "X"
+  PaddedText feedTail;      // "F" working feed CR LF
 };
 BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings);
 

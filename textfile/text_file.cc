@@ -293,7 +293,8 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
     files_.reserve(files_.size() + 1);
     path.assign(name);
     file.buffer = std::make_unique_for_overwrite<char[]>(
-        file.mode == FileMode::input ? inputBlockSize + maxLineLength : outputBufferSize);
+        file.mode == FileMode::input ? inputBlockSize + maxLineLength
+                                     : outputBufferSize + appendSlack);
   } catch (const std::bad_alloc&) {
     raiseError(error::textStorageFull);
   }
@@ -350,6 +351,14 @@ void TextFileTable::writeBytes(std::int16_t number,
   char* end = file.buffer.get() + file.index;
   for (const std::string_view piece : pieces) end = appendPiece(end, piece);
   file.index += length;
+}
+
+char* TextFileTable::appendRoom(std::int16_t number, std::size_t size) {
+  TextFile& file = fileFor(files_, number, FileMode::output);
+  if (file.index + size > outputBufferSize) flushFile(file);
+  char* const room = file.buffer.get() + file.index;
+  file.index += size;
+  return room;
 }
 
 void TextFileTable::flushOutput() {

@@ -16,6 +16,8 @@ enum class FileMode { input, output };
 // gathers before it hands them to the file system.
 inline constexpr std::size_t inputBlockSize = 64 * 1024;
 inline constexpr std::size_t outputBufferSize = 64 * 1024;
+// Bytes behind the room appendRoom gives that the caller may write as well.
+inline constexpr std::size_t appendSlack = 16;
 // The longest line readLine returns.
 inline constexpr std::size_t maxLineLength = 255;
 
@@ -50,6 +52,12 @@ class TextFileTable {
   // The pieces joined, as they are: lines the caller composed, their CR LF
   // included, appended with one check for room and no joined copy made.
   void writeBytes(std::int16_t number, std::initializer_list<std::string_view> pieces);
+  // Room for `size` bytes (at most outputBufferSize) at the end of the
+  // output, for the caller to fill at once with composed lines, as
+  // writeBytes would append them. The appendSlack bytes behind the room may
+  // be written too (what follows overwrites them), so that short texts go
+  // in as copies of a fixed size.
+  char* appendRoom(std::int16_t number, std::size_t size);
   // Hands every line given to writeLine to the file system; raises the
   // write's error (61 for a full disk) when it refuses.
   void flushOutput();
