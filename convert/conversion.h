@@ -83,6 +83,8 @@ struct BoreProgramWriter {
   const BoreBlockTexts texts = composeBoreBlockTexts(settings);
 
   void operator()(const Conversion& conversion, LineDecision decision) const {
+    // Most lines of a sparse source write nothing: no call for them.
+    if (decision == LineDecision::nothing) return;
     writeDecision(decision, conversion.axes, texts, conversion.currentLine, files, boreFile);
   }
 };
