@@ -299,7 +299,8 @@ def print_row(row):
     lines, seconds = row["lines"], row["convert"]
     interactive = ""
     if "interactive" in row:
-        interactive = "%9.4f %6.2f %6.2f" % (row["interactive"], row["interactive"] / seconds,
+        interactive = "%9.4f %6.2f %6.2f" % (row["interactive"],
+                                             row["interactive"] / row["stdout"],
                                              row["interactive_rss"] / 1024)
     floor = row["cat"] + row["write"]
     print("%-8s %9d %6.1f %8.4f %7.4f %7.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %6.1f %7.2f %5.2f"
@@ -393,7 +394,8 @@ def main():
         print("floor = cat + write; x wc, xfloor: the conversion's time over theirs; -x wc: -o -"
               " over wc -l;")
         print("awk x: the awk peer's time over -o -;")
-        print("interact: the dialogue, last Enter to the final report on the tmux screen")
+        print("interact: the dialogue, last Enter to the final report on the tmux screen;"
+              " x bat: over -o -")
         print("\n%-8s %9s %6s %8s %7s %7s %7s %7s %7s %6s %6s %6s %6s %7s %5s %9s %s" % (
             "case", "lines", "MB", "convert", "to -", "awk", "wc -l", "cat", "write", "x wc",
             "-x wc", "awk x", "xfloor", "Mline/s", "RSS", "blocks", "[interact  x bat  RSS]"))

@@ -40,15 +40,8 @@ void ProgressRow::percentageFor(std::int64_t runningLineCount, std::int64_t tota
   percentage_ = 100 * runningLineCount / totalLines;
   from_ = (percentage_ * totalLines + 99) / 100;
   until_ = ((percentage_ + 1) * totalLines + 99) / 100;
+  draws_ = percentage_ % 5 == 0;
   drawnLength_ = 0;
-}
-
-void ProgressRow::update(std::int64_t runningLineCount, std::int64_t totalLines) {
-  if (totalLines != total_ || runningLineCount < from_ || runningLineCount >= until_)
-    percentageFor(runningLineCount, totalLines);
-  // Most lines end here.
-  if (percentage_ % 5 != 0) return;
-  draw();
 }
 
 void ProgressRow::draw() {

@@ -24,7 +24,12 @@ class Console;
 class ProgressRow {
  public:
   explicit ProgressRow(Console& console) : console_(console) {}
-  void update(std::int64_t runningLineCount, std::int64_t totalLines);
+  // Inline: it runs for every line, and most lines end at its first test.
+  void update(std::int64_t runningLineCount, std::int64_t totalLines) {
+    if (totalLines != total_ || runningLineCount < from_ || runningLineCount >= until_)
+      percentageFor(runningLineCount, totalLines);
+    if (draws_) draw();
+  }
 
  private:
   void percentageFor(std::int64_t runningLineCount, std::int64_t totalLines);
@@ -38,6 +43,7 @@ class ProgressRow {
   std::int64_t from_ = 0;  // the line counts [from_, until_) share percentage_
   std::int64_t until_ = 0;
   std::int64_t percentage_ = 0;
+  bool draws_ = false;  // percentage_ is a multiple of 5
   std::array<Cell, drawnCells> drawn_{};
   int drawnLength_ = 0;  // 0: drawn_ is not this percentage's drawing
 };
