@@ -47,7 +47,8 @@ std::string conversionCounts(const Conversion& conversion);
 // the passes share; eachLine(line) gets each as readLine hands it over.
 template <class EachLine>
 void readEveryLine(TextFileTable& files, EachLine&& eachLine) {
-  while (!files.atEndOfFile(sourceFile)) eachLine(files.readLine(sourceFile));
+  TextFile& source = files.inputFile(sourceFile);
+  while (!files.atEndOfFile(source)) eachLine(files.readLine(source));
 }
 
 // The line counting pass: opens the source as file 1, counts its lines,

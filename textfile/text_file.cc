@@ -310,8 +310,16 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
 }
 
 std::string_view TextFileTable::readLine(std::int16_t number) {
-  return takeLine(fileFor(files_, number, FileMode::input));
+  return takeLine(inputFile(number));
 }
+
+TextFile& TextFileTable::inputFile(std::int16_t number) {
+  return fileFor(files_, number, FileMode::input);
+}
+
+std::string_view TextFileTable::readLine(TextFile& file) { return takeLine(file); }
+
+bool TextFileTable::atEndOfFile(TextFile& file) { return !haveByte(file); }
 
 std::int64_t TextFileTable::countLines(std::int16_t number) {
   TextFile& file = fileFor(files_, number, FileMode::input);

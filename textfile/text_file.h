@@ -47,6 +47,12 @@ class TextFileTable {
   // True when the next byte to be taken is a Ctrl-Z byte or there is none.
   // May look ahead; never moves the read position.
   bool atEndOfFile(std::int16_t number);
+  // The file open for input under number, for a loop over its lines that
+  // looks it up once, with the two calls below, which do as those above. It
+  // stays valid until a file is opened or all are closed.
+  TextFile& inputFile(std::int16_t number);
+  std::string_view readLine(TextFile& file);
+  bool atEndOfFile(TextFile& file);
   // The text, then CR LF.
   void writeLine(std::int16_t number, std::string_view text);
   // The pieces joined, as they are: lines the caller composed, their CR LF
