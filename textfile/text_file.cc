@@ -193,14 +193,24 @@ bool countWholeLinesInBlock(TextFile& file, std::int64_t& lines) {
   const char* const block = file.buffer.get();
   const char* const from = block + file.index;
   const char* const end = block + file.blockEnd;
-  const char* lastCr = end;
-  while (lastCr > from && lastCr[-1] != cr) --lastCr;
-  if (lastCr == from) return false;
-  --lastCr;
-  const char* next = lastCr + 1;
-  while (next < end && *next == lf) ++next;
-  // The LF bytes may go on in the next block: the reader takes that line.
-  if (next == end && !file.lastBlock) return false;
+  const auto lastCrBefore = [from](const char* stop) -> const char* {
+    while (stop > from && stop[-1] != cr) --stop;
+    return stop == from ? nullptr : stop - 1;
+  };
+  const auto pastLineFeeds = [end](const char* at) {
+    while (at < end && *at == lf) ++at;
+    return at;
+  };
+  const char* lastCr = lastCrBefore(end);
+  if (lastCr == nullptr) return false;
+  const char* next = pastLineFeeds(lastCr + 1);
+  // LF bytes up to the end of the block may go on in the next one: the
+  // count stops at the line end before, and the reader takes that line.
+  if (next == end && !file.lastBlock) {
+    lastCr = lastCrBefore(lastCr);
+    if (lastCr == nullptr) return false;
+    next = pastLineFeeds(lastCr + 1);
+  }
   // Each piece reads one byte past its end, never one past lastCr.
   const auto span = static_cast<std::size_t>(lastCr - from);
   std::size_t crs = 1;  // lastCr's
