@@ -94,8 +94,8 @@ float planDistance(const BorePoints& bore, const AxisStates& axes) {
 }
 
 // Why the squares decide. Let S = dx^2 + dy^2, exactly; the extended path
-// takes r = the root of S rounded to 64 bits, itself rounded to 64 bits,
-// and then the single D nearest r. With u the single next above the step
+// rounds S to 64 bits, takes its root rounded to 64 bits, r, and then the
+// single D nearest r. With u the single next above the step
 // and m = (step + u) / 2 their midpoint, step < D exactly when r > m, or
 // r = m and the tie goes up; a step below 0 is below every D.
 // In double, m is exact (the sum of two neighbouring singles needs at
@@ -104,8 +104,8 @@ float planDistance(const BorePoints& bore, const AxisStates& axes) {
 // a relative 2^-63 of the root of S. So s > m^2 (1 + 2^-40) gives
 // S > m^2 (1 + 2^-41) and r > m: beyond; s < m^2 (1 - 2^-40) gives
 // r < m: not beyond. Only between the two is the root taken. Nothing
-// under- or overflows: |dx|, |dy| lie between 2^-149 and 2^32, m between
-// 2^-150 and 2^128.
+// under- or overflows: |dx| and |dy| are 0 or between 2^-149 and 2^32, m
+// lies between 2^-150 and 2^128.
 StepTest stepTestFor(float step) {
   if (step < 0) return {step, -1, -1};
   const float up = std::nextafter(step, std::numeric_limits<float>::infinity());

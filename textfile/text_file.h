@@ -41,8 +41,8 @@ class TextFileTable {
   // read the next block), or until it is closed.
   std::string_view readLine(std::int16_t number);
   // The count of lines readLine would return from here to the end, which
-  // is where the file is left. Faster than reading them where the lines
-  // allow it (see countLinesOf).
+  // is where the file is left. Faster than reading them: most blocks are
+  // counted by their CR bytes.
   std::int64_t countLines(std::int16_t number);
   // True when the next byte to be taken is a Ctrl-Z byte or there is none.
   // May look ahead; never moves the read position.
