@@ -133,10 +133,11 @@ void convertSource(Console& console, TextFileTable& files, ConverterState& state
   refuseSameFile(settings.sourceName, settings.outputName);
   files.openFile("I", sourceFile, settings.sourceName);
   files.openFile("O", boreFile, settings.outputName);
+  ProgressRow progress(console);
   runPass(
       conversion, settings.step, files,
-      [&console](const Conversion& counted) {
-        updateProgress(console, counted.runningLineCount, counted.totalLines);
+      [&progress](const Conversion& counted) {
+        progress.update(counted.runningLineCount, counted.totalLines);
       },
       BoreProgramWriter{settings, files});
   writeClosingBlock(settings, files, boreFile);

@@ -345,7 +345,7 @@ TEST_F(DialogueTest, FullResetReturnsToTheStartStateAndLeavesTheScreen) {
   fillAxisLetters(state_.conversion.axes);
   state_.conversion.axes[0].numberText = "3";
   state_.conversion.axes[0].value = 3;
-  state_.conversion.bore = {3, 4, true, 5, 1};
+  state_.conversion.bore = {3, 4, true, 1};
   state_.conversion.currentLine = "X3 Y4";
   state_.conversion.totalLines = 7;
   state_.conversion.runningLineCount = 4;

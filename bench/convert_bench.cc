@@ -56,6 +56,8 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
   for (const std::string& line : source) sourceBytes += static_cast<std::int64_t>(line.size()) + 2;
   std::int64_t blocks = 0;
   TextFileTable files;
+  const BoreBlockTexts texts = composeBoreBlockTexts(settings);
+  const StepTest step = stepTestFor(settings.step);
   const std::int64_t allocationsBefore = allocationCount();
   for (auto _ : state) {
     AxisStates axes;
@@ -64,8 +66,7 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
     files.openFile("O", 2, boreName);
     for (const std::string& line : source) {
       scanLine(axes, line);
-      computePlanDistance(bore, axes);
-      writeDecision(decideLine(bore, axes, settings.step, line), axes, settings, line, files, 2);
+      writeDecision(decideLine(bore, axes, step, line), axes, texts, line, files, 2);
     }
     writeClosingBlock(settings, files, 2);
     files.closeAllFiles();

@@ -6,6 +6,8 @@ cache has been warmed, each the median of several rounds:
 - convert: the batch conversion, iso2tlv -q -s STEP SOURCE (the bore program
   written next to the source, in the temporary directory, and synced);
 - stdout: the same with -o - to /dev/null (gathered in TMPDIR, copied out);
+- awk: the peer, bench/peer.awk (the same rules in a short awk script, with
+  mawk where it is installed), its bore program to /dev/null;
 - wc -l SOURCE and cat SOURCE > /dev/null: the read floor;
 - write: dd of the bore program into a new file, the write floor (dd reads
   and writes; cat would let the kernel copy the file itself);
@@ -50,7 +52,8 @@ OUTPUT_BYTES_PER_LINE = 40
 DENSE_OVER_WC = 5.0
 STDOUT_OVER_WC = 8.0
 FILE_OVER_SYNC = 2.0
-INTERACTIVE_OVER_BATCH = 1.25
+INTERACTIVE_OVER_BATCH = 1.10
+AWK_OVER_CONVERT = 20.0
 # The check beside the conversion costs at most one more read of the source:
 # what the conversion without it (-w) costs, its one pass over the source.
 CHECK_SIZE = 10**6
@@ -89,6 +92,8 @@ class Tools:
     wc: str
     cat: str
     dd: str
+    awk: str   # mawk where installed, else awk
+    peer: str  # bench/peer.awk
     work_dir: str  # a fresh temporary directory, removed at the end
     tmux: "Tmux | None"
 
@@ -253,7 +258,7 @@ def measure(args, tools, case, lines):
     warm(source)
     copy = os.path.join(work_dir, "copy.tlv")
     interactive = lines == INTERACTIVE_SIZE and tools.tmux is not None
-    convert, stdout, wc, cat, write, sync, rss = [], [], [], [], [], [], []
+    convert, stdout, awk, wc, cat, write, sync, rss = [], [], [], [], [], [], [], []
     checking = lines == CHECK_SIZE
     check, check_rss, unchecked, unchecked_rss = [], [], [], []
     dialogue, dialogue_rss, ends = [], [], []
@@ -269,6 +274,8 @@ def measure(args, tools, case, lines):
         rss.append(peak)
         batch_digest = batch_digest or digest(output)
         stdout.append(run_timed([tools.iso2tlv, "-q", "-s", step, "-o", "-", source], work_dir)[0])
+        awk.append(run_timed([tools.awk, "-v", "step=" + step, "-f", tools.peer, source],
+                             work_dir)[0])
         wc.append(run_timed([tools.wc, "-l", source], work_dir)[0])
         cat.append(run_timed([tools.cat, source], work_dir)[0])
         write.append(run_timed([tools.dd, "if=" + output, "of=" + copy, "bs=64K", "status=none"],
@@ -298,7 +305,7 @@ def measure(args, tools, case, lines):
     out_lines = count_lines(output)
     row = {
         "case": case, "lines": lines, "bytes": size, "runs": runs,
-        "convert": median(convert), "stdout": median(stdout), "wc": median(wc), "cat": median(cat),
+        "convert": median(convert), "stdout": median(stdout), "awk": median(awk), "wc": median(wc), "cat": median(cat),
         "write": median(write), "sync": median(sync),
         "rss": max(rss), "blocks": (out_lines - HEAD_LINES - 3) // 3,
     }
@@ -325,12 +332,13 @@ def print_row(row):
                                              row["interactive"] / row.get("unchecked", seconds),
                                              row["interactive_rss"] / 1024)
     floor = row["cat"] + row["write"]
-    print("%-8s %9d %7.1f %8.4f %7.4f %7.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %6.1f %6.2f"
-          " %7.2f %6.1f %5.2f %9d %s" % (
-        row["case"], lines, row["bytes"] / 1e6, seconds, row["stdout"], row["wc"], row["cat"],
-        row["write"], row["sync"], seconds / row["wc"], row["stdout"] / row["wc"],
-        seconds / row["cat"], seconds / floor, seconds / row["sync"], lines / seconds / 1e6,
-        row["bytes"] / seconds / 1e6, row["rss"] / 1024, row["blocks"], interactive), flush=True)
+    print("%-8s %9d %7.1f %8.4f %7.4f %7.4f %7.4f %7.4f %7.4f %7.4f %6.1f %6.1f %6.1f %6.1f %6.1f"
+          " %6.2f %7.2f %6.1f %5.2f %9d %s" % (
+        row["case"], lines, row["bytes"] / 1e6, seconds, row["stdout"], row["awk"], row["wc"],
+        row["cat"], row["write"], row["sync"], seconds / row["wc"], row["stdout"] / row["wc"],
+        row["awk"] / row["stdout"], seconds / row["cat"], seconds / floor, seconds / row["sync"],
+        lines / seconds / 1e6, row["bytes"] / seconds / 1e6, row["rss"] / 1024, row["blocks"],
+        interactive), flush=True)
 
 
 def verdict(ok):
@@ -356,6 +364,11 @@ def summary(rows):
             print("  %s  %s 10^6 lines: -o FILE %.4f s = %.2fx dd conv=fsync %.4f s of the same"
                   " bytes (target <= %.0fx)" % (verdict(ratio <= FILE_OVER_SYNC), row["case"],
                                                  row["convert"], ratio, row["sync"], FILE_OVER_SYNC))
+    for row in rows:
+        ratio = row["awk"] / row["stdout"]
+        print("  %s  %s %d lines: the awk peer %.4f s = %.1fx -o - (target >= %.0fx)"
+              % (verdict(ratio >= AWK_OVER_CONVERT), row["case"], row["lines"], row["awk"], ratio,
+                 AWK_OVER_CONVERT))
     for row in rows:
         if "interactive" in row:
             # The dialogue does not check: it is held against batch mode
@@ -419,6 +432,8 @@ def main():
     tools = Tools(iso2tlv=os.path.join(args.build, "app", "iso2tlv"),
                   generator=os.path.join(args.build, "bench", "generator", "generate_source"),
                   wc=shutil.which("wc"), cat=shutil.which("cat"), dd=shutil.which("dd"),
+                  awk=shutil.which("mawk") or shutil.which("awk"),
+                  peer=os.path.join(os.path.dirname(os.path.abspath(__file__)), "peer.awk"),
                   work_dir=work_dir, tmux=Tmux(work_dir) if shutil.which("tmux") else None)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     try:
@@ -429,15 +444,16 @@ def main():
               " RSS = peak resident set in MiB" % args.runs)
         if not tools.tmux:
             print("no tmux: the interactive converter is not measured")
-        print("stdout: -o - to /dev/null; sync: dd conv=fsync of the bore program;")
+        print("stdout: -o - to /dev/null; awk: the awk peer to /dev/null; sync: dd conv=fsync of"
+              " the bore program;")
         print("floor = cat + write; x wc, x cat, x floor, x sync: the conversion's time over"
-              " theirs; o/wc: stdout's over wc -l;")
+              " theirs; o/wc: stdout's over wc -l; awk x: the awk peer's over stdout's;")
         print("interact: the dialogue, last Enter to the final report on the tmux screen;"
               " x bat: over batch mode without the check (-w), which the dialogue does not make")
-        print("\n%-8s %9s %7s %8s %7s %7s %7s %7s %7s %6s %6s %6s %6s %6s %7s %6s %5s %9s %s" % (
-            "case", "lines", "MB", "convert", "stdout", "wc -l", "cat", "write", "sync", "x wc",
-            "o/wc", "x cat", "xfloor", "x sync", "Mline/s", "MB/s", "RSS", "blocks",
-            "[interact  x bat  RSS]"))
+        print("\n%-8s %9s %7s %8s %7s %7s %7s %7s %7s %7s %6s %6s %6s %6s %6s %6s %7s %6s %5s %9s %s" % (
+            "case", "lines", "MB", "convert", "stdout", "awk", "wc -l", "cat", "write", "sync",
+            "x wc", "o/wc", "awk x", "x cat", "xfloor", "x sync", "Mline/s", "MB/s", "RSS",
+            "blocks", "[interact  x bat  RSS]"))
         rows = []
         for lines in args.sizes:
             for case in args.cases:

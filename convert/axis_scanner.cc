@@ -106,22 +106,13 @@ std::size_t numberRun(std::string_view line, std::size_t from) {
                                                                                      : wordBytes;
 }
 
-// Makes the number text the run; whether that changed it. A run of the
-// same length is compared and copied in one loop over its at most 9 bytes,
-// which spares the string's general replace.
-bool takeRun(std::string& text, std::string_view run) {
-  if (run.size() != text.size()) {
-    text.assign(run);
-    return true;
-  }
-  bool changed = false;
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    if (text[i] != run[i]) {
-      text[i] = run[i];
-      changed = true;
-    }
-  }
-  return changed;
+// Makes the number text the run; whether that changed it. Two texts
+// compare as two 16-byte blocks.
+bool takeRun(NumberText& text, std::string_view run) {
+  const NumberText taken(run);
+  if (taken == text) return false;
+  text = taken;
+  return true;
 }
 
 void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
@@ -134,10 +125,9 @@ void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
     return;
   }
   const std::string_view run = line.substr(place, length);
-  // At most 9 bytes: the string keeps them in its own small buffer, so a
-  // line costs no allocation. The value is always that of the number text,
-  // or 0 after a letter without a number. So a word repeated line after
-  // line (Y-200.) keeps its value, unless it was cleared in between.
+  // The value is always that of the number text, or 0 after a letter
+  // without a number. So a word repeated line after line (Y-200.) keeps its
+  // value, unless it was cleared in between.
   if (!takeRun(axis.numberText, run) && axis.value != 0) return;
   axis.value = singleFromText(run);
 }

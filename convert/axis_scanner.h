@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/number_text.h"
+
 namespace iso2tlv {
 
 // One axis word as the latest source lines programmed it. Number text and
@@ -11,7 +13,7 @@ namespace iso2tlv {
 struct AxisState {
   std::string letter;      // "X", "Y" or "Z": the axis letter table's slot
   int position = 0;        // first occurrence in the current line, 0 if none
-  std::string numberText;  // 0 to 9 bytes with codes 43 to 57
+  NumberText numberText;   // 0 to 9 bytes with codes 43 to 57
   float value = 0;
 };
 

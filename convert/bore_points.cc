@@ -1,6 +1,10 @@
 #include "convert/bore_points.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
 
 #include "textfile/text.h"
 #include "textfile/text_file.h"
@@ -9,35 +13,125 @@ namespace iso2tlv {
 
 namespace {
 
-void writeRetractLine(const ConversionSettings& settings, TextFileTable& files,
-                      std::int16_t boreFile) {
-  files.writeLine(boreFile, {"Z", settings.safetyHeightText, "F", settings.rapidFeedText});
+std::string retractLine(const ConversionSettings& settings) {
+  return "Z" + settings.safetyHeightText + "F" + settings.rapidFeedText + "\r\n";
+}
+
+constexpr std::size_t piece = 16;
+static_assert(appendSlack >= piece && sizeof(NumberText) == piece);
+
+PaddedText padded(std::string text) {
+  const std::size_t length = text.size();
+  text.resize((length + piece - 1) / piece * piece);
+  return {std::move(text), length};
+}
+
+// Each copy below writes up to 15 bytes past the end of its text: the next
+// one overwrites them, and the last lands in appendRoom's slack.
+char* putPadded(char* to, const PaddedText& text) {
+  for (std::size_t at = 0; at < text.length; at += piece)
+    std::memcpy(to + at, text.bytes.data() + at, piece);
+  return to + text.length;
+}
+
+char* putNumber(char* to, const NumberText& text) {
+  std::memcpy(to, text.data(), piece);
+  return to + text.size();
+}
+
+char* putBytes(char* to, std::string_view bytes) {
+  std::memcpy(to, bytes.data(), bytes.size());
+  return to + bytes.size();
+}
+
+void writeBoreBlock(const AxisStates& axes, const BoreBlockTexts& texts, TextFileTable& files,
+                    std::int16_t boreFile) {
+  const NumberText& x = axes[0].numberText;
+  const NumberText& y = axes[1].numberText;
+  const NumberText& z = axes[2].numberText;
+  constexpr std::string_view beforeY = "Y";
+  constexpr std::string_view beforeZ = "\r\nZ";
+  const std::size_t size = texts.retractThenX.length + x.size() + beforeY.size() + y.size() +
+                           beforeZ.size() + z.size() + texts.feedTail.length;
+  if (size > outputBufferSize) {
+    // Entered texts of tens of kilobytes: piece by piece.
+    files.writeBytes(boreFile, {texts.retractThenX.text(), x, beforeY, y, beforeZ, z,
+                                texts.feedTail.text()});
+    return;
+  }
+  // Retract, position and plunge line in one write: a failure keeps what
+  // the file system took, and nothing else splits a block.
+  char* to = files.appendRoom(boreFile, size);
+  to = putPadded(to, texts.retractThenX);
+  to = putNumber(to, x);
+  to = putBytes(to, beforeY);
+  to = putNumber(to, y);
+  to = putBytes(to, beforeZ);
+  to = putNumber(to, z);
+  putPadded(to, texts.feedTail);
+}
+
+// The difference of two singles rounded to a single, as the extended
+// path rounds it: exact in double when their exponents lie at most 28
+// apart (the exact difference then needs at most 53 bits), and when they
+// lie farther apart the smaller is below 2^-28 of the larger, so the
+// difference rounded to 53 or to 64 bits stays within a quarter of the
+// larger's last place and rounds to the larger, as the exact one does.
+float singleDifference(float a, float b) {
+  return static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
 }
 
 }  // namespace
 
-void computePlanDistance(BorePoints& bore, const AxisStates& axes) {
-  // The differences are stored as singles before they are squared; squares,
-  // sum and root are taken in extended precision, and only the root is
-  // rounded back to a single.
-  const long double dx = static_cast<float>(static_cast<long double>(axes[0].value) -
-                                            bore.referenceX);
-  const long double dy = static_cast<float>(static_cast<long double>(axes[1].value) -
-                                            bore.referenceY);
-  bore.planDistance = static_cast<float>(std::sqrt(dy * dy + dx * dx));
+BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings) {
+  return {padded(retractLine(settings) + "X"), padded("F" + settings.workingFeedText + "\r\n")};
 }
 
-void writeDecision(LineDecision decision, const AxisStates& axes,
-                   const ConversionSettings& settings, std::string_view line,
-                   TextFileTable& files, std::int16_t boreFile) {
+float planDistance(const BorePoints& bore, const AxisStates& axes) {
+  const long double dx = singleDifference(axes[0].value, bore.referenceX);
+  const long double dy = singleDifference(axes[1].value, bore.referenceY);
+  return static_cast<float>(std::sqrt(dy * dy + dx * dx));
+}
+
+// Why the squares decide. Let S = dx^2 + dy^2, exactly; the extended path
+// rounds S to 64 bits, takes its root rounded to 64 bits, r, and then the
+// single D nearest r. With u the single next above the step
+// and m = (step + u) / 2 their midpoint, step < D exactly when r > m, or
+// r = m and the tie goes up; a step below 0 is below every D.
+// In double, m is exact (the sum of two neighbouring singles needs at
+// most 25 bits) and so is m^2 (at most 50 bits); dx^2 and dy^2 are exact
+// (48 bits), and their sum s is S within a relative 2^-53. r lies within
+// a relative 2^-63 of the root of S. So s > m^2 (1 + 2^-40) gives
+// S > m^2 (1 + 2^-41) and r > m: beyond; s < m^2 (1 - 2^-40) gives
+// r < m: not beyond. Only between the two is the root taken. Nothing
+// under- or overflows: |dx| and |dy| are 0 or between 2^-149 and 2^32, m
+// lies between 2^-150 and 2^128.
+StepTest stepTestFor(float step) {
+  if (step < 0) return {step, -1, -1};
+  const float up = std::nextafter(step, std::numeric_limits<float>::infinity());
+  const double middle = (static_cast<double>(step) + static_cast<double>(up)) / 2;
+  const double square = middle * middle;  // infinite above the largest single: never beyond
+  constexpr double margin = 0x1p-40;
+  return {step, square * (1 - margin), square * (1 + margin)};
+}
+
+bool beyondStep(const StepTest& test, const BorePoints& bore, const AxisStates& axes) {
+  const double dx = singleDifference(axes[0].value, bore.referenceX);
+  const double dy = singleDifference(axes[1].value, bore.referenceY);
+  const double square = dx * dx + dy * dy;
+  if (square > test.beyond) return true;
+  if (square < test.within) return false;
+  return test.step < planDistance(bore, axes);
+}
+
+void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,
+                   std::string_view line, TextFileTable& files, std::int16_t boreFile) {
   switch (decision) {
     case LineDecision::copiedAsHead:
       files.writeLine(boreFile, line);
       return;
     case LineDecision::boreBlock:
-      writeRetractLine(settings, files, boreFile);
-      files.writeLine(boreFile, {"X", axes[0].numberText, "Y", axes[1].numberText});
-      files.writeLine(boreFile, {"Z", axes[2].numberText, "F", settings.workingFeedText});
+      writeBoreBlock(axes, texts, files, boreFile);
       return;
     case LineDecision::nothing:
       return;
@@ -46,9 +140,8 @@ void writeDecision(LineDecision decision, const AxisStates& axes,
 
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,
                        std::int16_t boreFile) {
-  writeRetractLine(settings, files, boreFile);
-  files.writeLine(boreFile, "M30");
-  files.writeLine(boreFile, "\x03");  // the end marker: ETX alone on its line
+  // The end marker is ETX alone on its line.
+  files.writeBytes(boreFile, {retractLine(settings), "M30\r\n\x03\r\n"});
 }
 
 }  // namespace iso2tlv

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "convert/axis_scanner.h"
@@ -24,16 +26,29 @@ struct BorePoints {
   float referenceX = 0;
   float referenceY = 0;
   bool pastHead = false;  // the line with the first Z has been copied
-  float planDistance = 0;
   std::int64_t boreBlocks = 0;  // decided so far, for the batch summary
 };
 
-// Distance in the plane from the reference point to the current X, Y.
-void computePlanDistance(BorePoints& bore, const AxisStates& axes);
+// Distance in the plane from the reference point to the current X, Y: the
+// differences rounded to singles, squares, sum and root in extended
+// precision, the root rounded to a single.
+float planDistance(const BorePoints& bore, const AxisStates& axes);
+
+// The step, with the squared distances on either side of which the test
+// "step < plan distance" is settled without the root. Made once per pass.
+struct StepTest {
+  float step = 0;
+  double within = 0;  // squared distances below: not beyond the step
+  double beyond = 0;  // squared distances above: beyond it
+};
+StepTest stepTestFor(float step);
+
+// step < planDistance(bore, axes), mostly in double, without the root.
+bool beyondStep(const StepTest& test, const BorePoints& bore, const AxisStates& axes);
 
 // What the current line gives; the reference point and the end of the head
 // move with the decision. Here, so that the pass's loop holds it.
-inline LineDecision decideLine(BorePoints& bore, const AxisStates& axes, float step,
+inline LineDecision decideLine(BorePoints& bore, const AxisStates& axes, const StepTest& step,
                                std::string_view line) {
   if (!bore.pastHead) {
     // The head of the source goes over unchanged, up to and including the
@@ -43,20 +58,35 @@ inline LineDecision decideLine(BorePoints& bore, const AxisStates& axes, float s
     if (findText(line, "Z") > 0) bore.pastHead = true;
     return LineDecision::copiedAsHead;
   }
-  // A step equal to the distance gives nothing; the comparison is between
-  // the two singles.
-  if (!(step < bore.planDistance)) return LineDecision::nothing;
+  // A step equal to the distance gives nothing.
+  if (!beyondStep(step, bore, axes)) return LineDecision::nothing;
   bore.referenceX = axes[0].value;
   bore.referenceY = axes[1].value;
   ++bore.boreBlocks;
   return LineDecision::boreBlock;
 }
 
+// A text with 0 bytes behind it up to a whole number of 16-byte pieces, so
+// that it is copied piece by piece.
+struct PaddedText {
+  std::string bytes;
+  std::size_t length = 0;
+  std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// The bore block's bytes that stay the same for a whole conversion,
+// composed once from the entered texts: a block is then these and the
+// three number texts, appended in one write.
+struct BoreBlockTexts {
+  PaddedText retractThenX;  // "Z" safety "F" rapid CR LF "X"
+  PaddedText feedTail;      // "F" working feed CR LF
+};
+BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings);
+
 // Writes the lines a decision gives to the bore program open under file
 // number `boreFile`: the line itself, a bore block, or nothing.
-void writeDecision(LineDecision decision, const AxisStates& axes,
-                   const ConversionSettings& settings, std::string_view line,
-                   TextFileTable& files, std::int16_t boreFile);
+void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,
+                   std::string_view line, TextFileTable& files, std::int16_t boreFile);
 
 // Retract, M30 and the end marker line.
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

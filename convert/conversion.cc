@@ -36,8 +36,7 @@ void refuseSameFile(std::string_view sourceName, std::string_view outputName,
 
 std::int64_t countLines(TextFileTable& files, std::string_view sourceName) {
   files.openFile("I", sourceFile, sourceName);
-  std::int64_t lines = 0;
-  readEveryLine(files, [&lines](std::string_view) { ++lines; });
+  const std::int64_t lines = files.countLines(sourceFile);
   files.closeAllFiles();
   return lines;
 }

@@ -47,7 +47,8 @@ std::string conversionCounts(const Conversion& conversion);
 // the passes share; eachLine(line) gets each as readLine hands it over.
 template <class EachLine>
 void readEveryLine(TextFileTable& files, EachLine&& eachLine) {
-  while (!files.atEndOfFile(sourceFile)) eachLine(files.readLine(sourceFile));
+  TextFile& source = files.inputFile(sourceFile);
+  while (!files.atEndOfFile(source)) eachLine(files.readLine(source));
 }
 
 // The line counting pass: opens the source as file 1, counts its lines,
@@ -55,22 +56,22 @@ void readEveryLine(TextFileTable& files, EachLine&& eachLine) {
 std::int64_t countLines(TextFileTable& files, std::string_view sourceName);
 
 // The one pass over the source open as file 1. Every line, in this order:
-// read, scanned, measured from the reference point and counted; then
-// lineCounted(conversion) runs (the progress bar, a stop request); then the
-// line is decided, and lineDecided(conversion, decision) gets the decision,
+// read, scanned and counted; then lineCounted(conversion) runs (the
+// progress bar, a stop request); then the line is measured from the
+// reference point and decided, and lineDecided(conversion, decision) gets the decision,
 // to write it (BoreProgramWriter) and to observe it (the preview's
 // recorder). Nothing is written but what lineDecided writes.
 template <class LineCounted, class LineDecided>
 void runPass(Conversion& conversion, float step, TextFileTable& files,
              LineCounted&& lineCounted, LineDecided&& lineDecided) {
+  const StepTest stepTest = stepTestFor(step);
   readEveryLine(files, [&](std::string_view line) {
     conversion.currentLine = line;
     scanLine(conversion.axes, conversion.currentLine);
-    computePlanDistance(conversion.bore, conversion.axes);
     ++conversion.runningLineCount;
     lineCounted(std::as_const(conversion));
     const LineDecision decision =
-        decideLine(conversion.bore, conversion.axes, step, conversion.currentLine);
+        decideLine(conversion.bore, conversion.axes, stepTest, conversion.currentLine);
     lineDecided(std::as_const(conversion), decision);
   });
 }
@@ -80,9 +81,12 @@ void runPass(Conversion& conversion, float step, TextFileTable& files,
 struct BoreProgramWriter {
   const ConversionSettings& settings;
   TextFileTable& files;
+  const BoreBlockTexts texts = composeBoreBlockTexts(settings);
 
   void operator()(const Conversion& conversion, LineDecision decision) const {
-    writeDecision(decision, conversion.axes, settings, conversion.currentLine, files, boreFile);
+    // Most lines of a sparse source write nothing: no call for them.
+    if (decision == LineDecision::nothing) return;
+    writeDecision(decision, conversion.axes, texts, conversion.currentLine, files, boreFile);
   }
 };
 

@@ -8,7 +8,8 @@
 // bytes as they are; the others put one or two reading blocks of filler,
 // less up to 255 bytes, in front of them, so that they straddle a block
 // edge: filler of CR LF lines, of LF lines, of CR lines, or without any line
-// end.
+// end, the lines long or short. The counting pass, which counts lines of a
+// block by their CR bytes where it can, must count them all.
 
 #include <unistd.h>
 
@@ -81,9 +82,10 @@ std::string fileFromInput(std::string_view input) {
   const auto layout = static_cast<unsigned char>(input[0]);
   input.remove_prefix(1);
   if (layout % 8 < 4) return std::string(input);
-  // Lines of about 200 bytes keep the filler cheap to read four times over.
+  // Lines of about 200 bytes keep the filler cheap to read four times over;
+  // lines of 20 are those the counting pass counts a block at a time.
   static constexpr std::string_view lineEnds[] = {"\r\n", "\n", "\r", ""};
-  std::string filler = "G1 X1 Y2 Z-1" + std::string(188, ' ');
+  std::string filler = "G1 X1 Y2 Z-1" + std::string(layout / 16 % 2 == 0 ? 188 : 8, ' ');
   filler.append(lineEnds[layout % 4]);
   const std::size_t blocks = 1 + layout / 8 % 2;
   const std::size_t shortBy = input.empty() ? 0 : static_cast<unsigned char>(input[0]);

@@ -1,6 +1,7 @@
 #include "convert/progress.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -21,32 +22,61 @@ constexpr std::array<char, 2 * barCells> barCellsDarkThenLight = [] {
   for (int i = 0; i < 2 * barCells; ++i) cells[i] = i < barCells ? darkCell : lightCell;
   return cells;
 }();
+constexpr std::string_view indent = "    ";
 // "%" and 25 blanks: they erase a longer percentage an earlier pass left.
 constexpr std::string_view percentTail = "%                         ";
 static_assert(percentTail.size() == 26);
 
 }  // namespace
 
-void updateProgress(Console& console, std::int64_t runningLineCount, std::int64_t totalLines) {
+void ProgressRow::percentageFor(std::int64_t runningLineCount, std::int64_t totalLines) {
   // A source that was empty when counted and has grown since would divide
   // by zero; it is reported like any other source that outgrew its count,
   // with the error an overlong bar gives.
   if (totalLines <= 0) raiseError(error::outOfRange);
-  // Exact, rounded down; most lines end here.
-  const std::int64_t percentage = 100 * runningLineCount / totalLines;
-  if (percentage % 5 != 0) return;
+  // Exact, rounded down. The percentage p holds for the counts from
+  // ceil(p T / 100) to ceil((p + 1) T / 100) - 1.
+  total_ = totalLines;
+  percentage_ = 100 * runningLineCount / totalLines;
+  from_ = (percentage_ * totalLines + 99) / 100;
+  until_ = ((percentage_ + 1) * totalLines + 99) / 100;
+  draws_ = percentage_ % 5 == 0;
+  drawnLength_ = 0;
+}
 
+void ProgressRow::draw() {
   // Past 100 % (the source grew between the passes) the light part's count
   // would be negative: error 5, before anything is drawn.
-  const std::int64_t dark = percentage / 5;
+  const std::int64_t dark = percentage_ / 5;
   if (dark < 0 || dark > barCells) raiseError(error::outOfRange);
   const std::string_view bar(barCellsDarkThenLight.data() + (barCells - dark), barCells);
-  console.moveCursor(21, 21);
-  console.writeText("    ");
-  console.writeText(bar);
-  console.writeNumber(static_cast<float>(percentage));
-  console.writeText(percentTail);
-  console.endLine();
+
+  const Cell* const shown = &console_.screen().at(21, 21);
+  const std::size_t drawnBytes = static_cast<std::size_t>(drawnLength_) * sizeof(Cell);
+  if (drawnLength_ > 0 && std::memcmp(shown, drawn_.data(), drawnBytes) == 0) {
+    // The row shows this drawing already, so the writes would change
+    // nothing; what they would do besides is done here: a display that
+    // lost its contents is drawn again at the first move, a pending break
+    // ends the run where the first write would, and the cursor ends where
+    // the line end leaves it.
+    console_.moveCursor(21, 21);
+    console_.checkBreak();
+    console_.moveCursor(22, 1);
+    return;
+  }
+  console_.moveCursor(21, 21);
+  console_.writeText(indent);
+  console_.writeText(bar);
+  console_.writeNumber(static_cast<float>(percentage_));
+  console_.writeText(percentTail);
+  console_.endLine();
+
+  // The cells just written, to know the row again at the next drawing.
+  const PrintedForm number = printedForm(static_cast<float>(percentage_));
+  int length = 0;
+  for (const std::string_view part : {indent, bar, number.text(), percentTail})
+    for (const char byte : part) drawn_[length++] = Cell{static_cast<std::uint8_t>(byte)};
+  drawnLength_ = length;
 }
 
 }  // namespace iso2tlv

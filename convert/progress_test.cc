@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -46,6 +47,7 @@ class ProgressTest : public ::testing::Test {
   MemoryTerminal terminal_;
   TextFileTable files_;
   Console console_{terminal_, files_};
+  ProgressRow progress_{console_};
 };
 
 struct Drawing {
@@ -78,7 +80,7 @@ TEST_F(ProgressTest, DrawsOnlyTheLinesAtAMultipleOfFivePercent) {
       // even one that repeats the line before's drawing byte for byte.
       markRow();
       console_.moveCursor(1, 1);
-      updateProgress(console_, line, c.total);
+      progress_.update(line, c.total);
       const bool drew = terminal_.row(21) != markedRow_ || console_.screen().cursorRow != 1 ||
                         console_.screen().cursorColumn != 1;
       drawings += drew;
@@ -98,6 +100,38 @@ TEST_F(ProgressTest, DrawsOnlyTheLinesAtAMultipleOfFivePercent) {
   }
 }
 
+// Every line count of every total up to 250 draws exactly when its share,
+// rounded down, is a multiple of 5, with that share; each total starts
+// again from line 1, as the next pass does.
+TEST_F(ProgressTest, EveryCountOfManyTotalsDrawsItsOwnShare) {
+  for (std::int64_t total = 1; total <= 250; ++total) {
+    for (std::int64_t line = 1; line <= total; ++line) {
+      markRow();
+      progress_.update(line, total);
+      const std::int64_t share = 100 * line / total;
+      ASSERT_EQ(terminal_.row(21),
+                share % 5 == 0 ? drawnRow(static_cast<int>(share)) : markedRow_)
+          << "total " << total << " line " << line;
+    }
+  }
+}
+
+// A drawing the row already shows sends nothing, and leaves the cursor
+// where the written drawing leaves it.
+TEST_F(ProgressTest, ARepeatedDrawingSendsNothingNew) {
+  progress_.update(1, 1000);
+  const std::string drawn = terminal_.row(21);
+  const int presents = terminal_.presentCount();
+  for (std::int64_t line = 2; line <= 9; ++line) {
+    console_.moveCursor(3, 3);
+    progress_.update(line, 1000);
+    EXPECT_EQ(console_.screen().cursorRow, 22);
+    EXPECT_EQ(console_.screen().cursorColumn, 1);
+  }
+  EXPECT_EQ(terminal_.row(21), drawn);
+  EXPECT_EQ(terminal_.presentCount(), presents);
+}
+
 TEST_F(ProgressTest, PercentSignStandsBehindOneTwoOrThreeDigits) {
   const struct {
     std::int64_t line, total;
@@ -105,7 +139,7 @@ TEST_F(ProgressTest, PercentSignStandsBehindOneTwoOrThreeDigits) {
   } cases[] = {{1, 1000, 48, 73}, {5, 100, 48, 73}, {10, 100, 49, 74}, {100, 100, 50, 75}};
   for (const auto& c : cases) {
     markRow();
-    updateProgress(console_, c.line, c.total);
+    progress_.update(c.line, c.total);
     const std::string row = terminal_.row(21);
     EXPECT_EQ(row.find('%'), static_cast<std::size_t>(c.percentColumn - 1)) << c.line;
     EXPECT_EQ(row.find_last_not_of('x'), static_cast<std::size_t>(c.lastColumn - 1)) << c.line;
@@ -115,8 +149,8 @@ TEST_F(ProgressTest, PercentSignStandsBehindOneTwoOrThreeDigits) {
 }
 
 TEST_F(ProgressTest, AShorterPercentageErasesTheLongerOneBefore) {
-  updateProgress(console_, 1, 1);
-  updateProgress(console_, 1, 1000);
+  progress_.update(1, 1);
+  progress_.update(1, 1000);
   std::string row = drawnRow(0);
   row.replace(73, 2, "  ");  // the 100 % drawing wrote up to column 75
   EXPECT_EQ(terminal_.row(21), row);
@@ -125,24 +159,56 @@ TEST_F(ProgressTest, AShorterPercentageErasesTheLongerOneBefore) {
 // Only a source that grew between the counting and the conversion pass gets
 // here: lines beyond the count.
 TEST_F(ProgressTest, MoreLinesThanCountedFailAtTheFirstDrawingBeyondTheFullBar) {
-  const std::string full = (updateProgress(console_, 20, 20), terminal_.row(21));
+  const std::string full = (progress_.update(20, 20), terminal_.row(21));
   const int presents = terminal_.presentCount();
   // 101 %: nothing to draw; 105 % and 300 % fail.
-  EXPECT_EQ(raisedCode([&] { updateProgress(console_, 101, 100); }), 0);
-  EXPECT_EQ(raisedCode([&] { updateProgress(console_, 21, 20); }), error::outOfRange);
-  EXPECT_EQ(raisedCode([&] { updateProgress(console_, 3, 1); }), error::outOfRange);
+  EXPECT_EQ(raisedCode([&] { progress_.update(101, 100); }), 0);
+  EXPECT_EQ(raisedCode([&] { progress_.update(21, 20); }), error::outOfRange);
+  EXPECT_EQ(raisedCode([&] { progress_.update(3, 1); }), error::outOfRange);
   // Counted empty, read one line: no division by zero, the same failure.
-  EXPECT_EQ(raisedCode([&] { updateProgress(console_, 1, 0); }), error::outOfRange);
+  EXPECT_EQ(raisedCode([&] { progress_.update(1, 0); }), error::outOfRange);
   EXPECT_EQ(terminal_.row(21), full);
   EXPECT_EQ(terminal_.presentCount(), presents);
 }
 
+// Also when the row shows the drawing already: the break is acted on at
+// every drawing.
 TEST_F(ProgressTest, APendingBreakEndsTheRunBeforeTheRowChanges) {
-  const std::string before = terminal_.row(21);
-  console_.requestBreak();
-  EXPECT_THROW(updateProgress(console_, 1, 1), BreakExit);
-  EXPECT_EQ(terminal_.row(21), before);
-  EXPECT_FALSE(terminal_.isOpen());
+  for (const bool drawnBefore : {false, true}) {
+    MemoryTerminal terminal;
+    Console console(terminal, files_);
+    ProgressRow progress(console);
+    console.openConsole();
+    if (drawnBefore) progress.update(1, 1000);
+    const std::string before = terminal.row(21);
+    console.requestBreak();
+    EXPECT_THROW(progress.update(drawnBefore ? 2 : 1, 1000), BreakExit) << drawnBefore;
+    EXPECT_EQ(terminal.row(21), before) << drawnBefore;
+    EXPECT_FALSE(terminal.isOpen()) << drawnBefore;
+    EXPECT_EQ(console.screen().cursorRow, 21) << drawnBefore;
+    EXPECT_EQ(console.screen().cursorColumn, 21) << drawnBefore;
+  }
+}
+
+// A display that lost its contents is drawn again at the next drawing, also
+// one that changes no cell.
+TEST(ProgressRepaintTest, ADisplayDueForRepaintIsDrawnAgainAtTheNextDrawing) {
+  struct ResizedTerminal : MemoryTerminal {
+    bool due = false;
+    bool repaintDue() override { return std::exchange(due, false); }
+  };
+  ResizedTerminal terminal;
+  TextFileTable files;
+  Console console(terminal, files);
+  ProgressRow progress(console);
+  console.openConsole();
+  progress.update(1, 1000);
+  const int presents = terminal.presentCount();
+  progress.update(2, 1000);
+  EXPECT_EQ(terminal.presentCount(), presents);
+  terminal.due = true;
+  progress.update(3, 1000);
+  EXPECT_EQ(terminal.presentCount(), presents + 1);
 }
 
 }  // namespace

@@ -161,6 +161,77 @@ std::string_view takeLine(TextFile& file) {
   }
 }
 
+// Counting lines by their CR bytes, a block at a time. From the start of a
+// line to the last CR in the block and the LF bytes behind it, every CR
+// ends a line, and only a CR does, when no LF stands right before a CR and
+// no line is longer than 255 bytes. (In the last block a line without CR
+// may follow; the reader takes it.) A line over 255 bytes is 256 bytes or
+// more without a CR, followed by one: they fill one of the 128-byte pieces
+// the span is cut into from its start, so a piece without a CR tells. The
+// pieces' fixed size lets the compilers compare many bytes at once.
+constexpr std::size_t countPiece = 128;
+
+struct PieceCount {
+  std::uint8_t crs = 0;
+  std::uint8_t lfBeforeCr = 0;  // not 0 when an LF stands right before a CR
+};
+
+// The CR bytes of [from, from + 128), and whether an LF among them has a CR
+// behind it (so from[128] must be readable). Byte-wide sums, which the
+// compilers keep in vector registers.
+PieceCount countPieceAt(const char* from) {
+  std::uint8_t crs = 0;
+  std::uint8_t lfBeforeCr = 0;
+  for (std::size_t i = 0; i < countPiece; ++i) {
+    crs = static_cast<std::uint8_t>(crs + (from[i] == cr));
+    lfBeforeCr = static_cast<std::uint8_t>(lfBeforeCr | ((from[i] == lf) & (from[i + 1] == cr)));
+  }
+  return {crs, lfBeforeCr};
+}
+
+// Counts the lines from the read index to the last CR of the block (and
+// the LF bytes behind it) and moves the read index there; false, with
+// nothing counted and nothing moved, where the rule above does not hold.
+bool countWholeLinesInBlock(TextFile& file, std::int64_t& lines) {
+  const char* const block = file.buffer.get();
+  const char* const from = block + file.index;
+  const char* const end = block + file.blockEnd;
+  const auto lastCrBefore = [from](const char* stop) -> const char* {
+    while (stop > from && stop[-1] != cr) --stop;
+    return stop == from ? nullptr : stop - 1;
+  };
+  const auto pastLineFeeds = [end](const char* at) {
+    while (at < end && *at == lf) ++at;
+    return at;
+  };
+  const char* lastCr = lastCrBefore(end);
+  if (lastCr == nullptr) return false;
+  const char* next = pastLineFeeds(lastCr + 1);
+  // LF bytes up to the end of the block may go on in the next one: the
+  // count stops at the line end before, and the reader takes that line.
+  if (next == end && !file.lastBlock) {
+    lastCr = lastCrBefore(lastCr);
+    if (lastCr == nullptr) return false;
+    next = pastLineFeeds(lastCr + 1);
+  }
+  // Each piece reads one byte past its end, never one past lastCr.
+  const auto span = static_cast<std::size_t>(lastCr - from);
+  std::size_t crs = 1;  // lastCr's
+  std::size_t at = 0;
+  for (; at + countPiece <= span; at += countPiece) {
+    const PieceCount piece = countPieceAt(from + at);
+    if (piece.crs == 0 || piece.lfBeforeCr != 0) return false;
+    crs += piece.crs;
+  }
+  for (; at < span; ++at) {
+    if (from[at] == lf && from[at + 1] == cr) return false;
+    crs += from[at] == cr;
+  }
+  lines += static_cast<std::int64_t>(crs);
+  file.index = static_cast<std::size_t>(next - block);
+  return true;
+}
+
 // The gathered lines are dropped even when the write fails, so a failure is
 // reported once and the file keeps what the file system took.
 std::int16_t writeGathered(TextFile& file) {
@@ -243,7 +314,8 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
     files_.reserve(files_.size() + 1);
     path.assign(name);
     file.buffer = std::make_unique_for_overwrite<char[]>(
-        file.mode == FileMode::input ? inputBlockSize + maxLineLength : outputBufferSize);
+        file.mode == FileMode::input ? inputBlockSize + maxLineLength
+                                     : outputBufferSize + appendSlack);
   } catch (const std::bad_alloc&) {
     raiseError(error::textStorageFull);
   }
@@ -260,7 +332,30 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
 }
 
 std::string_view TextFileTable::readLine(std::int16_t number) {
-  return takeLine(fileFor(files_, number, FileMode::input));
+  return takeLine(inputFile(number));
+}
+
+TextFile& TextFileTable::inputFile(std::int16_t number) {
+  return fileFor(files_, number, FileMode::input);
+}
+
+std::string_view TextFileTable::readLine(TextFile& file) { return takeLine(file); }
+
+bool TextFileTable::atEndOfFile(TextFile& file) { return !haveByte(file); }
+
+std::int64_t TextFileTable::countLines(std::int16_t number) {
+  TextFile& file = fileFor(files_, number, FileMode::input);
+  std::int64_t lines = 0;
+  while (haveByte(file)) {
+    if (!file.linesEndInLf && countWholeLinesInBlock(file, lines)) continue;
+    // The reader, to the end of this block (and over its edge).
+    const std::uint64_t block = file.taken;
+    do {
+      static_cast<void>(takeLine(file));
+      ++lines;
+    } while (file.taken == block && file.index < file.blockEnd);
+  }
+  return lines;
 }
 
 bool TextFileTable::atEndOfFile(std::int16_t number) {
@@ -268,29 +363,32 @@ bool TextFileTable::atEndOfFile(std::int16_t number) {
 }
 
 void TextFileTable::writeLine(std::int16_t number, std::string_view text) {
-  writeLine(number, std::initializer_list<std::string_view>{text});
+  writeBytes(number, {text, "\r\n"});
 }
 
-void TextFileTable::writeLine(std::int16_t number,
-                              std::initializer_list<std::string_view> pieces) {
+void TextFileTable::writeBytes(std::int16_t number,
+                               std::initializer_list<std::string_view> pieces) {
   TextFile& file = fileFor(files_, number, FileMode::output);
-  constexpr std::string_view lineEnd = "\r\n";
-  std::size_t length = lineEnd.size();
+  std::size_t length = 0;
   for (const std::string_view piece : pieces) length += piece.size();
   if (file.index + length > outputBufferSize) flushFile(file);
   if (length > outputBufferSize) {
-    // Longer than the whole buffer: straight to the file, the text first.
-    const auto writeStraight = [&file](std::string_view piece) {
+    // Longer than the whole buffer: straight to the file, piece by piece.
+    for (const std::string_view piece : pieces)
       if (const std::int16_t failure = file.opened.writeAll(piece)) raiseError(failure);
-    };
-    for (const std::string_view piece : pieces) writeStraight(piece);
-    writeStraight(lineEnd);
     return;
   }
   char* end = file.buffer.get() + file.index;
   for (const std::string_view piece : pieces) end = appendPiece(end, piece);
-  std::memcpy(end, lineEnd.data(), lineEnd.size());
   file.index += length;
+}
+
+char* TextFileTable::appendRoom(std::int16_t number, std::size_t size) {
+  TextFile& file = fileFor(files_, number, FileMode::output);
+  if (file.index + size > outputBufferSize) flushFile(file);
+  char* const room = file.buffer.get() + file.index;
+  file.index += size;
+  return room;
 }
 
 void TextFileTable::flushOutput() {

@@ -18,6 +18,8 @@ inline constexpr std::size_t inputBlockSize = 64 * 1024;
 inline constexpr std::size_t outputBufferSize = 64 * 1024;
 // Bytes an output file hands over between two starts of the write-back.
 inline constexpr std::size_t writeBackSize = 4 * 1024 * 1024;
+// Bytes behind the room appendRoom gives that the caller may write as well.
+inline constexpr std::size_t appendSlack = 16;
 // The longest line readLine returns.
 inline constexpr std::size_t maxLineLength = 255;
 
@@ -40,14 +42,30 @@ class TextFileTable {
   // valid until the next readLine or atEndOfFile on that file (either may
   // read the next block), or until it is closed.
   std::string_view readLine(std::int16_t number);
+  // The count of lines readLine would return from here to the end, which
+  // is where the file is left. Faster than reading them: most blocks are
+  // counted by their CR bytes.
+  std::int64_t countLines(std::int16_t number);
   // True when the next byte to be taken is a Ctrl-Z byte or there is none.
   // May look ahead; never moves the read position.
   bool atEndOfFile(std::int16_t number);
+  // The file open for input under number, for a loop over its lines that
+  // looks it up once, with the two calls below, which do as those above. It
+  // stays valid until a file is opened or all are closed.
+  TextFile& inputFile(std::int16_t number);
+  std::string_view readLine(TextFile& file);
+  bool atEndOfFile(TextFile& file);
   // The text, then CR LF.
   void writeLine(std::int16_t number, std::string_view text);
-  // The pieces joined, then CR LF: the same line as writeLine of the
-  // joined text, with no joined copy made first.
-  void writeLine(std::int16_t number, std::initializer_list<std::string_view> pieces);
+  // The pieces joined, as they are: lines the caller composed, their CR LF
+  // included, appended with one check for room and no joined copy made.
+  void writeBytes(std::int16_t number, std::initializer_list<std::string_view> pieces);
+  // Room for `size` bytes (at most outputBufferSize) at the end of the
+  // output, for the caller to fill at once with composed lines, as
+  // writeBytes would append them. The appendSlack bytes behind the room may
+  // be written too (what follows overwrites them), so that short texts go
+  // in as copies of a fixed size.
+  char* appendRoom(std::int16_t number, std::size_t size);
   // Hands every line given to writeLine to the file system; raises the
   // write's error (61 for a full disk) when it refuses.
   void flushOutput();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +142,44 @@ TEST_F(TextFileTest, ReadsAcrossBlockBoundaries) {
        lfShortOfBlock + Lines{std::string(20, 'z'), "END"}},
   };
   expectReads(cases);
+}
+
+// Counting finds as many lines as reading them, for files of many blocks
+// of short lines (which it counts by their CR bytes) mixed with what only
+// the reader can judge: an LF before a CR, lines of 255 bytes and more,
+// LF bytes on a block's edge, a Ctrl-Z byte.
+TEST_F(TextFileTest, CountsAsManyLinesAsItReads) {
+  std::mt19937 random(7);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes;
+    const std::size_t size = (1 + pick(3)) * inputBlockSize + pick(1000);
+    const int oddOneIn = 1 + pick(3000);  // how rarely a line is out of the ordinary
+    while (bytes.size() < size) {
+      bytes += std::string(pick(30), 'x');
+      if (pick(oddOneIn) == 0) {
+        switch (pick(5)) {
+          case 0: bytes += "\n\r"; break;
+          case 1: bytes += std::string(250 + pick(10), 'y') + "\r"; break;
+          case 2: bytes += std::string(pick(600), '\n'); break;
+          case 3: bytes += "\r\r\n\n\r"; break;
+          case 4: if (pick(4) == 0) bytes += '\x1a'; break;
+        }
+      }
+      bytes += pick(4) == 0 ? "\r" : "\r\n";
+    }
+    if (round % 10 == 9) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+    writeFile("count.iso", bytes);
+    static_cast<void>(linesOf("count.iso"));  // which compares the count
+  }
+  // An LF before a CR at every place among the last lines of a block.
+  for (std::size_t shift = 0; shift < 2 * 128; ++shift) {
+    std::string bytes = joined(linesFilling(inputBlockSize - 6 - shift, "\r\n"), "\r\n");
+    bytes += "A\n\rB\r\n";
+    while (bytes.size() < inputBlockSize + 300) bytes += "C\r\n";
+    writeFile("count.iso", bytes);
+    static_cast<void>(linesOf("count.iso"));
+  }
 }
 
 // The first CR may stand blocks away; until it is found the file is not
@@ -303,38 +342,36 @@ TEST_F(TextFileTest, EveryLineIsOnDiskAfterFlushOutput) {
   EXPECT_EQ(fileBytes("b.tlv"), expected);
 }
 
-// A line written from pieces is byte for byte the line of the joined text,
-// wherever it falls in the buffer and however long it is.
-TEST_F(TextFileTest, WritesALineFromItsPiecesAsTheJoinedText) {
+// Bytes written from pieces are byte for byte the joined pieces, wherever
+// they fall in the buffer and however long they are.
+TEST_F(TextFileTest, WritesBytesFromTheirPiecesAsJoined) {
   const std::string fill(outputBufferSize - 5, 'f');
   const std::string half(outputBufferSize / 2 + 1, 'h');
-  std::vector<std::vector<std::string>> lines = {
-      {"Z", "5", "F", "1000"}, {}, {"", ""}, {"X\0"s, "\x1a\r\n"},
-      {fill}, {"X1.5", "Y2"},  // the second line crosses the edge of the buffer
-      {half, half},            // longer than the whole buffer
-      {"M30"},
+  std::vector<std::vector<std::string>> writes = {
+      {"Z5F1000\r\nX", "1", "Y", "2", "\r\nZ", "-3", "F100\r\n"}, {}, {"", ""},
+      {"X\0"s, "\x1a\r\n"},
+      {fill}, {"X1.5", "Y2\r\n"},  // the second write crosses the edge of the buffer
+      {half, half},                 // longer than the whole buffer
+      {"M30\r\n"},
   };
   // Short pieces are copied by their length: every length up to past 16,
   // each byte distinct so that a byte copied to the wrong place shows.
   const std::string bytes = "0123456789abcdefghij";
   for (std::size_t length = 0; length <= 18; ++length)
-    lines.push_back({"X", bytes.substr(0, length), "Y", bytes.substr(length)});
-  files.openFile("O", 2, path("pieces.tlv"));
-  files.openFile("O", 3, path("joined.tlv"));
-  for (const std::vector<std::string>& pieces : lines) {
-    std::string joined;
+    writes.push_back({"X", bytes.substr(0, length), "Y", bytes.substr(length)});
+  files.openFile("O", bore, path("pieces.tlv"));
+  std::string joined;
+  for (const std::vector<std::string>& pieces : writes) {
     for (const std::string& piece : pieces) joined += piece;
-    switch (pieces.size()) {
-      case 0: files.writeLine(2, {}); break;
-      case 1: files.writeLine(2, {pieces[0]}); break;
-      case 2: files.writeLine(2, {pieces[0], pieces[1]}); break;
-      default: files.writeLine(2, {pieces[0], pieces[1], pieces[2], pieces[3]}); break;
-    }
-    files.writeLine(3, joined);
+    const auto piece = [&pieces](std::size_t i) {
+      return i < pieces.size() ? std::string_view(pieces[i]) : std::string_view();
+    };
+    // Unused pieces are empty, which writes nothing.
+    files.writeBytes(bore, {piece(0), piece(1), piece(2), piece(3), piece(4), piece(5), piece(6)});
   }
   files.closeAllFiles();
-  EXPECT_EQ(fileBytes("pieces.tlv"), fileBytes("joined.tlv"));
-  EXPECT_EQ(fileBytes("pieces.tlv").size(), 2 * half.size() + fill.size() + 37 + 19 * 24);
+  EXPECT_EQ(fileBytes("pieces.tlv"), joined);
+  EXPECT_EQ(joined.size(), 2 * half.size() + fill.size() + 42 + 19 * 22);
 }
 
 TEST_F(TextFileTest, ClosingHandsOverTheLastLines) {

@@ -74,6 +74,11 @@ class TextFileTest : public testing::Test {
     EXPECT_EQ(raisedCode([&] { files.readLine(source); }), error::readPastEnd);
     EXPECT_TRUE(files.atEndOfFile(source));
     files.closeAllFiles();
+    // Counting them comes to the same, and to the end.
+    files.openFile("I", source, path(name));
+    EXPECT_EQ(files.countLines(source), static_cast<std::int64_t>(lines.size())) << name;
+    EXPECT_TRUE(files.atEndOfFile(source));
+    files.closeAllFiles();
     return lines;
   }
 
@@ -116,8 +121,8 @@ inline std::vector<FullDiskCase> fullDiskCases() {
          table.flushOutput();
        },
        lines},
-      {"a line from pieces longer than the buffer", 10,
-       [half](TextFileTable& table) { table.writeLine(bore, {half, half}); },
+      {"pieces longer than the buffer", 10,
+       [half](TextFileTable& table) { table.writeBytes(bore, {half, half, "\r\n"}); },
        half + half + "\r\n"},
       // What flushOutput hands over is never lost silently.
       {"at flushOutput", 10,
