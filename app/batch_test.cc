@@ -530,10 +530,10 @@ TEST_F(ProgramTest, ChecksWithoutWritingAnything) {
   };
   for (const auto& c : cases) {
     const Outcome result = start(c.arguments);
-    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[1];
-    EXPECT_EQ(result.out, c.out) << c.arguments[1];
-    EXPECT_EQ(result.err, c.err) << c.arguments[1];
-    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"CLEAN.iso", "PART.iso"})) << c.arguments[1];
+    EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"CLEAN.iso", "PART.iso"})) << ::testing::PrintToString(c.arguments);
   }
 }
 
