@@ -68,9 +68,19 @@ std::string positionLine(const AxisStates& axes) {
 }
 
 // Whether the machine reads the number text as the converter does: one
-// number, all of it. "10," and "1-2" give 10 and 1 here; "-" and "." give 0.
+// number, all of it, a sign, digits and a point, at least one digit. "10,"
+// and "1-2" give 10 and 1 here; "-" and "." give 0. A number text holds no
+// blank, letter or "&", so nothing else reads whole. Every bore block asks,
+// so the bytes are counted without a branch rather than the number read.
 bool readWhole(const std::string& text) {
-  return text.empty() || numberLength(text) == text.size();
+  if (text.empty()) return true;
+  const std::size_t from = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  std::size_t digits = 0, points = 0;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    digits += static_cast<unsigned char>(text[at] - '0') < 10;
+    points += text[at] == '.';
+  }
+  return digits > 0 && points <= 1 && from + digits + points == text.size();
 }
 
 // The G word of a line that moves elsewhere than in work coordinates: 53,
