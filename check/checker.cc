@@ -67,6 +67,36 @@ std::string positionLine(const AxisStates& axes) {
   return "X" + axes[0].numberText + "Y" + axes[1].numberText;
 }
 
+// Whether the machine reads the number text as the converter does: one
+// number, all of it, a sign, digits and a point, at least one digit. "10,"
+// and "1-2" give 10 and 1 here; "-" and "." give 0. A number text holds no
+// blank, letter or "&", so nothing else reads whole. Every bore block asks,
+// so the bytes are counted without a branch rather than the number read.
+bool readWhole(const std::string& text) {
+  if (text.empty()) return true;
+  const std::size_t from = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  std::size_t digits = 0, points = 0;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    digits += static_cast<unsigned char>(text[at] - '0') < 10;
+    points += text[at] == '.';
+  }
+  return digits > 0 && points <= 1 && from + digits + points == text.size();
+}
+
+// The G word of a line that moves elsewhere than in work coordinates: 53,
+// 28 or 30; 0 for none.
+double machineMoveCode(const GCodes& gCodes) {
+  for (const double g : {53.0, 28.0, 30.0})
+    if (gCodes.has(g)) return g;
+  return 0;
+}
+
+std::string machineMove(double code) {
+  if (code == 53) return "a move in machine coordinates (G53)";
+  return code == 28 ? "a return to the reference point (G28)"
+                    : "a return to the second reference point (G30)";
+}
+
 // The length of an arc from (sx, sy) to (ex, ey) as the code gives its
 // centre (I, J) or radius (R); the chord when it gives neither.
 double arcLength(std::string_view code, bool clockwise, double sx, double sy, double ex,
@@ -114,6 +144,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   }
   followModes(number, decision);
   if (!copied || endsHead) checkAxisWords(number, line, axes);
+  if (!copied) followMachineHeight(number, line, axes);
   if (!copied)
     checkLowercase(number, false);
   else if (!endsHead)
@@ -143,8 +174,16 @@ void Checker::finish() {
 }
 
 void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  // A Z in a comment first: when the code holds none, the head ends
+  // earlier than its author meant; when it does, the head ends here all
+  // the same, but with the comment's Z.
   const std::size_t z = line.find('Z');
-  if (code_[z] != line[z]) lostHead_ = {true, number, number, {}, 0};
+  if (code_[z] != line[z]) {
+    if (code_.find('Z') == std::string_view::npos)
+      lostHead_ = {true, number, number, {}, 0};
+    else
+      checkCommentDepth(number, axes);
+  }
 
   bool setup = false;
   for (const double g : {10.0, 28.0, 30.0, 53.0, 91.0, 92.0}) setup = setup || gCodes_.has(g);
@@ -157,6 +196,25 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   if (!axes[2].numberText.empty() && !letterInComment(axes[2], line, code_))
     message += ", and the first of them plunge to its Z" + axes[2].numberText;
   findings_.add(number, "head-setup", message);
+}
+
+// The plunge lines take the number text of the first Z of the head's last
+// line, not the one its code gives.
+void Checker::checkCommentDepth(std::int64_t number, const AxisStates& axes) {
+  AxisStates withoutComments = before_;
+  scanLine(withoutComments, code_);
+  const std::string& taken = axes[2].numberText;
+  const std::string& own = withoutComments[2].numberText;
+  if (taken == own) return;
+  const std::string plunge = "\"Z" + taken + "F" + settings_.workingFeedText + "\"";
+  depthFromComment_ = taken.empty();
+  findings_.add(number, "comment-depth",
+                "this line's Z is read from its comment" +
+                    (taken.empty() ? ", where no number follows it,"
+                                   : "'s Z" + taken + ",") +
+                    " not from its code's Z" + own + ": the bore blocks plunge with " + plunge +
+                    (taken.empty() ? ", a plunge without a height," : "") +
+                    " until a later line gives Z a number");
 }
 
 void Checker::followLostHead(std::int64_t number) {
@@ -328,7 +386,8 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
     checkCommentLetters(number, line, axes);
 
   const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
-  const bool noHeight = axes[2].numberText.empty();
+  // A plunge without a height that comment-depth told of already.
+  const bool noHeight = axes[2].numberText.empty() && !depthFromComment_;
   if (noPosition || noHeight)
     findings_.report(number, "empty-word", [&] {
       std::vector<std::string> empty;
@@ -338,6 +397,9 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
                         "\", a plunge without a height");
       return "no line so far gave this bore block's axis a number: " + joined(empty, "; ");
     });
+
+  checkOddNumbers(number, axes);
+  checkMachineMove(number, axes);
 
   if (incremental_ && !incrementalReported_) {
     incrementalReported_ = true;
@@ -350,6 +412,60 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
                              "by every bore block's numbers"
                            : ""));
   }
+}
+
+void Checker::checkOddNumbers(std::int64_t number, const AxisStates& axes) {
+  bool odd[3];
+  for (std::size_t i = 0; i < axes.size(); ++i) odd[i] = !readWhole(axes[i].numberText);
+  if (!odd[0] && !odd[1] && !odd[2]) return;
+  findings_.report(number, "odd-number", [&] {
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < axes.size(); ++i)
+      if (odd[i])
+        words.push_back(axes[i].letter + axes[i].numberText +
+                        (i < 2 ? " (taken as " + shown(axes[i].value) + ")" : ""));
+    std::string lines;
+    if (odd[0] || odd[1]) lines = "its position line reads \"" + positionLine(axes) + "\"";
+    if (odd[2])
+      lines += (lines.empty() ? "its plunge line reads \"" : " and its plunge line \"") +
+               ("Z" + axes[2].numberText + "F" + settings_.workingFeedText + "\"");
+    return joined(words, ", ") + (words.size() == 1 ? " is not a number" : " are not numbers") +
+           " as written: " + lines + ", which the machine may refuse or read otherwise";
+  });
+}
+
+// Where the plunge lines' Z comes from: a line after the head that gives Z
+// a number, in machine coordinates or not.
+void Checker::followMachineHeight(std::int64_t number, std::string_view line,
+                                  const AxisStates& axes) {
+  const AxisState& z = axes[2];
+  if (z.position == 0 || !followedByNumber(line, static_cast<std::size_t>(z.position - 1)))
+    return;
+  const double code = letterInComment(z, line, code_) ? 0 : machineMoveCode(gCodes_);
+  machineHeightLine_ = code == 0 ? 0 : number;
+  machineHeightCode_ = code;
+}
+
+void Checker::checkMachineMove(std::int64_t number, const AxisStates& axes) {
+  const double code = machineMoveCode(gCodes_);
+  if (code == 0 && machineHeightLine_ == 0) return;
+  findings_.report(number, "machine-move", [&] {
+    const std::string height = "Z" + axes[2].numberText;
+    std::string message;
+    if (code == 0)
+      message = "the " + height + " of line " + std::to_string(machineHeightLine_) + ", " +
+                machineMove(machineHeightCode_) + ", is taken as a plunge depth in work "
+                "coordinates";
+    else {
+      message = machineMove(code) + " is taken as a bore point in work coordinates";
+      if (machineHeightLine_ == number)
+        message += ", and its " + height + " as the plunge depth";
+      else if (machineHeightLine_ != 0)
+        message += ", and the " + height + " of line " + std::to_string(machineHeightLine_) +
+                   " (G" + shown(machineHeightCode_) + ") as its plunge depth";
+    }
+    return message + ": a bore block is written at " + positionLine(axes) + " " + height;
+  });
 }
 
 void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {

@@ -51,6 +51,7 @@ class Checker {
   };
 
   void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void checkCommentDepth(std::int64_t number, const AxisStates& axes);
   void followLostHead(std::int64_t number);
   void closeLostHead();
   void followModes(std::int64_t number, LineDecision decision);
@@ -59,6 +60,9 @@ class Checker {
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void checkOddNumbers(std::int64_t number, const AxisStates& axes);
+  void followMachineHeight(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void checkMachineMove(std::int64_t number, const AxisStates& axes);
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   void checkArc(std::int64_t number, const AxisStates& axes);
 
@@ -72,6 +76,11 @@ class Checker {
   bool headEnded_ = false;
   std::int64_t lines_ = 0;
   LostHead lostHead_;
+  bool depthFromComment_ = false;  // comment-depth told of a plunge without a height
+  // The line after the head whose Z the plunge lines now take, when it
+  // moved in machine coordinates or to the reference point; 0 otherwise.
+  std::int64_t machineHeightLine_ = 0;
+  double machineHeightCode_ = 0;
   Motion motion_ = Motion::linear;
   bool cycleLine_ = false;  // the current line calls the cycle itself
   std::string cycleName_;

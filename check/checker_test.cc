@@ -55,6 +55,22 @@ const Case cases[] = {
      crlfLines({"(Z MIN: -20.0)", "G21", "(END)"}),
      {"PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G21) are not "
       "copied [head-end]"}},
+    {"ZInACommentBeforeTheLinesOwnZ",
+     crlfLines({"G21", "(Z-20) G0 Z5", "G0 X10 Y10"}),
+     {"PART.iso:2: warning: this line's Z is read from its comment's Z-20, not from its code's "
+      "Z5: the bore blocks plunge with \"Z-20F100\" until a later line gives Z a number "
+      "[comment-depth]"}},
+    {"ZWithoutNumberInACommentBeforeTheLinesOwnZ",
+     crlfLines({"G21", "(Z MIN) G0 Z5", "G0 X10 Y10", "G0 X20 Y10"}),
+     {"PART.iso:2: warning: this line's Z is read from its comment, where no number follows it, "
+      "not from its code's Z5: the bore blocks plunge with \"ZF100\", a plunge without a "
+      "height, until a later line gives Z a number [comment-depth]"}},
+    {"ZInACommentBeforeTheSameZ",
+     crlfLines({"G21", "(Z5) G0 Z5", "G0 X10 Y10"}),
+     {}},
+    {"ZInACommentAfterTheLinesOwnZ",
+     crlfLines({"G21", "G0 Z5 (Z MIN -20)", "G0 X10 Y10"}),
+     {}},
     {"HeadEndsAtToolLengthOffsetWithZ",
      crlfLines({"%", "G21 G90", "T1 M6", "G43 H1 Z5. (CLEARANCE)", "M3 S22000", "G0 X10 Y10"}),
      {}},
@@ -106,6 +122,56 @@ const Case cases[] = {
       "as 0 on this line [axis-not-number]",
       "PART.iso:5: warning: \"X#<x>\": X is not followed by a number, so the converter takes X as "
       "0 on this line [axis-not-number]"}},
+    {"NumberTextsNotReadWhole",
+     crlfLines({"G0 Z5", "G1 X- Y20", "G1 X. Y25", "G1 X+ Y30", "G1 X-.E5 Y40", "G1 X1-2 Y50",
+                "G1 X10,5 Y60", "G0 Z1-2", "G1 X20 Y60"}),
+     {"PART.iso:2: warning: X- (taken as 0) is not a number as written: its position line reads "
+      "\"X-Y20\", which the machine may refuse or read otherwise [odd-number]",
+      "PART.iso:3: warning: X. (taken as 0) is not a number as written: its position line reads "
+      "\"X.Y25\", which the machine may refuse or read otherwise [odd-number]",
+      "PART.iso:4: warning: X+ (taken as 0) is not a number as written: its position line reads "
+      "\"X+Y30\", which the machine may refuse or read otherwise [odd-number]",
+      "PART.iso:5: warning: X-. (taken as 0) is not a number as written: its position line reads "
+      "\"X-.Y40\", which the machine may refuse or read otherwise [odd-number]",
+      "PART.iso:6: warning: X1-2 (taken as 1) is not a number as written: its position line "
+      "reads \"X1-2Y50\", which the machine may refuse or read otherwise [odd-number]",
+      "PART.iso:7: warning: X10,5 (taken as 10) is not a number as written: its position line "
+      "reads \"X10,5Y60\", which the machine may refuse or read otherwise [odd-number]",
+      "PART.iso:9: warning: Z1-2 is not a number as written: its plunge line reads "
+      "\"Z1-2F100\", which the machine may refuse or read otherwise [odd-number]"}},
+    {"NumberTextsOfOneBlockNotReadWhole",
+     crlfLines({"G0 Z.", "G1 X- Y10.5."}),
+     {"PART.iso:2: warning: X- (taken as 0), Y10.5. (taken as 10.5), Z. are not numbers as "
+      "written: its position line reads \"X-Y10.5.\" and its plunge line \"Z.F100\", which the machine may "
+      "refuse or read otherwise [odd-number]"}},
+    {"OrdinaryNumberTexts",
+     crlfLines({"G0 Z-.5", "G1 X-1.5 Y10", "G1 X+2 Y20", "G1 X.5 Y30", "G1 X10. Y+40."}),
+     {}},
+    {"MachineCoordinatesAtTheEnd",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "G53 G0 Z0.", "G53 G0 X0. Y0.", "M30"}),
+     {"PART.iso:4: warning: a move in machine coordinates (G53) is taken as a bore point in work "
+      "coordinates, and the Z0. of line 3 (G53) as its plunge depth: a bore block is written at "
+      "X0.Y0. Z0. [machine-move]"}},
+    {"MachineMoveWithItsOwnZ",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "G53 G0 X0 Y0 Z0"}),
+     {"PART.iso:3: warning: a move in machine coordinates (G53) is taken as a bore point in work "
+      "coordinates, and its Z0 as the plunge depth: a bore block is written at X0Y0 Z0 "
+      "[machine-move]"}},
+    {"ReferencePointReturns",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "G28 X0 Y0", "G1 X10 Y10", "G30 X20 Y0"}),
+     {"PART.iso:3: warning: a return to the reference point (G28) is taken as a bore point in "
+      "work coordinates: a bore block is written at X0Y0 Z5 [machine-move]",
+      "PART.iso:5: warning: a return to the second reference point (G30) is taken as a bore "
+      "point in work coordinates: a bore block is written at X20Y0 Z5 [machine-move]"}},
+    {"MachineHeightBeforeTheNextMove",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "G91 G28 Z0", "G90", "T2 M6", "G0 X20 Y10",
+                "G43 H2 Z5.", "G0 X30 Y10"}),
+     {"PART.iso:6: warning: the Z0 of line 3, a return to the reference point (G28), is taken as "
+      "a plunge depth in work coordinates: a bore block is written at X20Y10 Z0 [machine-move]"}},
+    {"ToolChangeInMachineCoordinates",
+     crlfLines({"G53 G0 X0 Y0", "T1 M6", "G0 Z5", "G1 X10 Y10", "G53 G0 Z0.", "T2 M6",
+                "G43 H2 Z5.", "G0 X20 Y10"}),
+     {}},
     {"LowercaseAxisWords",
      crlfLines({"g0 z5", "G0 Z5", "x10 y5"}),
      {"PART.iso:1: warning: the small z5 does not end the head: only a capital Z does "
