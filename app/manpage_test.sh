@@ -10,19 +10,9 @@ set -euo pipefail
 page=$1
 program=$2
 
-if ! command -v groff >/dev/null || ! command -v man >/dev/null; then
-  echo "skipped: groff and man are needed (Debian: groff-base, man-db)"
-  exit 77
-fi
+source "$(dirname "$0")/../testing/script_checks.sh"
+require_tools "groff-base, man-db" groff man
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
 
 # Runs a renderer; any output on standard error is a warning.
 renders_quietly() {

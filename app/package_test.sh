@@ -14,21 +14,9 @@ sources=$(realpath "$2")
 program=$(realpath "$3")
 version=$4
 
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is needed (Debian: cmake, dpkg, dpkg-dev)"
-    exit 77
-  fi
-done
+source "$sources/testing/script_checks.sh"
+require_tools "cmake, dpkg, dpkg-dev" cpack dpkg-deb dpkg-shlibdeps
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
 
 # The files a user gets, wherever the prefix is.
 installed_files=(

@@ -19,21 +19,9 @@ shift 4
 run=("$@")
 prefix=${run[-1]}
 
-for tool in cpack makensis x86_64-w64-mingw32-objdump; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is needed (Debian: cmake, nsis, binutils-mingw-w64-x86-64)"
-    exit 77
-  fi
-done
+source "$sources/testing/script_checks.sh"
+require_tools "cmake, nsis, binutils-mingw-w64-x86-64" cpack makensis x86_64-w64-mingw32-objdump
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
 
 # The files a user gets, in the package's folder.
 package_files=(
