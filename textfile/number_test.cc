@@ -180,8 +180,9 @@ TEST(SingleFromText, StoresWhatTheGeneralReadingStores) {
   for (std::string_view text :
        {"12.5", "-200.", "2.548", "+7", "-.5", "10,5", "1/2", "1.2.3", "0", "-0", "-0.000", "+0",
         "123456789", "999999999", "-99999999.", ".000000001", "1.00000001", "3.3", "0.1",
+        "5.", "+.5", "-1234.567", "12345678.", "1..", "9.9.", "5-", "12-3", "1 2", "4\x80",
         // No digit: 0, and positive.
-        "", "+", "-", ".", "/", "+-5", "-.", ",5",
+        "", "+", "-", ".", "/", "+-5", "-.", ",5", "..5", "+.",
         // Readings the shorter way does not take: blanks, the radix form, an
         // exponent, more than 9 digits.
         " 12", "\t-3.5", "&H1F", "&HFFFF", "5E3", "5.E2", "1.5E", "-2d1", "1234567890",
