@@ -96,6 +96,8 @@ void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
     const ByteWord run = lowBytes(word, length);
     if (axis.numberText.holdsWord(run, length) && axis.value != 0) return;
     axis.numberText.assignWord(run, length);
+    axis.value = singleFromNumberWord(run, length);
+    return;
   }
   axis.value = singleFromText(axis.numberText.view());
 }

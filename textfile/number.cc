@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "textfile/byte_word.h"
 #include "textfile/failure.h"
 
 namespace iso2tlv {
@@ -176,6 +177,17 @@ float storeSingle(long double value) {
 
 namespace {
 
+// The integer of 1 to 8 digits in the low bytes of word, the first the
+// most significant: pairs, then fours, then all eight combined at once.
+std::uint32_t digitsValue(ByteWord word, std::size_t digits) {
+  ByteWord values = (word - everyByte * '0') << (8 * (byteWordSize - digits));
+  values = values * 10 + (values >> 8);
+  values = (((values & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((values >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+  return static_cast<std::uint32_t>(values);
+}
+
 float quotientSingle(std::uint32_t mantissa, std::size_t fractionDigits, bool negative) {
   const double quotient = static_cast<double>(mantissa) / doublePowerOfTen[fractionDigits];
   return static_cast<float>(negative ? -quotient : quotient);
@@ -262,6 +274,30 @@ float singleFromText(std::string_view text) {
     if (digits != 0) return quotientSingle(mantissa, point != 0 ? size - point : 0, negative);
   }
   return singleFromAnyText(text);
+}
+
+float singleFromNumberWord(std::uint64_t word, std::size_t size) {
+  // Among the codes 43 to 57 the digits are those with the bit 0x10 set;
+  // "+" and "-" are the two with (code - 43) & 0xFD equal to 0.
+  const auto first = static_cast<unsigned>(word & 0xff);
+  const bool negative = first == '-';
+  const std::size_t signs = ((first - 43) & 0xFD) == 0 ? 1 : 0;
+  const ByteWord rest = word >> (8 * signs);
+  const std::size_t length = size - signs;
+  const ByteWord others = lowBytes(everyByte * 0x10, length) & ~rest;
+  if (others == 0) {
+    if (length != 0) return quotientSingle(digitsValue(rest, length), 0, negative);
+  } else if ((others & (others - 1)) == 0 && length > 1) {
+    const std::size_t point = lowestMarked(others);
+    if (((rest >> (8 * point)) & 0xff) == '.') {
+      // The point taken out: the digits behind it move down by one.
+      const ByteWord digits = lowBytes(rest, point) | ((rest >> 8) & ~lowBytes(~ByteWord{0}, point));
+      return quotientSingle(digitsValue(digits, length - 1), length - 1 - point, negative);
+    }
+  }
+  char text[byteWordSize];
+  storeWordAt(text, word);
+  return singleFromAnyText(std::string_view(text, size));
 }
 
 std::int16_t toInteger(long double value) {
