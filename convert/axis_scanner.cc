@@ -24,43 +24,25 @@ ByteWord firstZeroByte(ByteWord word) { return (word - everyByte) & ~word & high
 // The high bit of every byte of word that is a number character.
 ByteWord numberBytes(ByteWord word) { return bytesInRange(word, 43, 57); }
 
-// For each axis the place of the first occurrence of its letter, the first
-// byte of the line being 1; 0 where it does not occur. The capital letter
-// counts wherever it stands, comments included. One pass, which ends as soon
-// as all three are found.
-std::array<std::size_t, 3> letterPlaces(const AxisStates& axes, std::string_view line) {
-  const auto letter = [&axes](std::size_t axis) {
-    return static_cast<unsigned char>(axes[axis].letter[0]);
-  };
-  std::size_t x = 0, y = 0, z = 0;
-  if (line.size() < byteWordSize) {
-    // Backwards, so that the first occurrence is the one that stays.
-    for (std::size_t at = line.size(); at-- > 0;) {
-      const auto byte = static_cast<unsigned char>(line[at]);
-      if (byte == letter(0)) x = at + 1;
-      if (byte == letter(1)) y = at + 1;
-      if (byte == letter(2)) z = at + 1;
-    }
-    return {x, y, z};
+// The place of the first occurrence of letter in the line, the first byte
+// being 1; 0 where it does not occur. The capital letter counts wherever
+// it stands, comments included. For a line of 8 bytes or more the last
+// word ends with the line and may overlap the one before; the letter does
+// not stand in the bytes they share.
+std::size_t letterPlace(std::string_view line, unsigned char letter) {
+  const std::size_t size = line.size();
+  if (size < byteWordSize) {
+    for (std::size_t at = 0; at < size; ++at)
+      if (static_cast<unsigned char>(line[at]) == letter) return at + 1;
+    return 0;
   }
-  const ByteWord patternX = everyByte * letter(0);
-  const ByteWord patternY = everyByte * letter(1);
-  const ByteWord patternZ = everyByte * letter(2);
-  for (std::size_t from = 0; from < line.size(); from += byteWordSize) {
-    // The last word ends with the line and may overlap the one before; a
-    // letter still missing does not stand in the bytes they share.
-    const std::size_t at = std::min(from, line.size() - byteWordSize);
-    const ByteWord word = wordAt(line.data() + at);
-    const auto find = [word, at](std::size_t& place, ByteWord pattern) {
-      const ByteWord found = firstZeroByte(word ^ pattern);
-      if (place == 0 && found != 0) place = at + lowestMarked(found) + 1;
-    };
-    find(x, patternX);
-    find(y, patternY);
-    find(z, patternZ);
-    if (x != 0 && y != 0 && z != 0) break;
+  const ByteWord pattern = everyByte * letter;
+  for (std::size_t from = 0; from < size; from += byteWordSize) {
+    const std::size_t at = std::min(from, size - byteWordSize);
+    const ByteWord found = firstZeroByte(wordAt(line.data() + at) ^ pattern);
+    if (found != 0) return at + lowestMarked(found) + 1;
   }
-  return {x, y, z};
+  return 0;
 }
 
 // Makes the number text the run; whether that changed it.
@@ -80,7 +62,7 @@ void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
   const char* const from = line.data() + place;
   const ByteWord word = rest >= byteWordSize ? wordAt(from) : shortWordAt(from, rest);
   const ByteWord others = ~numberBytes(word) & highBits;
-  const std::size_t length = others != 0 ? lowestMarked(others) : byteWordSize;
+  const std::size_t length = lowestMarked(others);  // 8 when there is none
   if (length == 0) {
     // The letter without a number: the value goes, the earlier text stays.
     axis.value = 0;
@@ -93,7 +75,8 @@ void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
       isNumberCharacter(static_cast<unsigned char>(from[byteWordSize]))) {
     if (!takeRun(axis.numberText, std::string_view(from, maxNumberText)) && axis.value != 0) return;
   } else {
-    const ByteWord run = lowBytes(word, length);
+    // The bytes below the first that is not a number character.
+    const ByteWord run = word & (((others & (0 - others)) >> 7) - 1);
     if (axis.numberText.holdsWord(run, length) && axis.value != 0) return;
     axis.numberText.assignWord(run, length);
     axis.value = singleFromNumberWord(run, length);
@@ -105,8 +88,8 @@ void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
 }  // namespace
 
 void scanLine(AxisStates& axes, std::string_view line) {
-  const std::array<std::size_t, 3> places = letterPlaces(axes, line);
-  for (std::size_t axis = 0; axis < 3; ++axis) scanAxis(axes[axis], line, places[axis]);
+  for (AxisState& axis : axes)
+    scanAxis(axis, line, letterPlace(line, static_cast<unsigned char>(axis.letter[0])));
 }
 
 }  // namespace iso2tlv

@@ -55,12 +55,6 @@ inline ByteWord shortWordAt(const char* bytes, std::size_t size) {
   return byte(0) | byte(size / 2) | byte(size - 1);
 }
 
-// The low `count` bytes (0 to 8) of word; the others 0. Two shifts, as one
-// of 64 would not be defined.
-inline ByteWord lowBytes(ByteWord word, std::size_t count) {
-  return word & ~(~ByteWord{0} << (4 * count) << (4 * count));
-}
-
 // The high bit of every byte of word from `low` to `high` inclusive
 // (0 < low <= high < 128, bytes above 127 never count). Each byte is told
 // apart: neither sum nor difference carries into the next byte.
@@ -70,7 +64,8 @@ inline ByteWord bytesInRange(ByteWord word, unsigned low, unsigned high) {
          highBits;
 }
 
-// The index, 0 to 7, of the lowest byte whose high bit marks is set.
+// The index, 0 to 7, of the lowest byte whose high bit marks is set; 8
+// when none is.
 inline std::size_t lowestMarked(ByteWord marks) {
   return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
 }

@@ -18,7 +18,6 @@ TEST(ByteWord, AShortTextIsReadWithZeroBytesBehindIt) {
     char padded[byteWordSize] = {};
     std::memcpy(padded, exact.data(), size);
     EXPECT_EQ(shortWordAt(exact.data(), size), wordAt(padded)) << size;
-    EXPECT_EQ(lowBytes(wordAt(text.data()), size), wordAt(padded)) << size;
   }
   EXPECT_EQ(wordAt("ABCDEFGH") & 0xff, ByteWord{'A'});
 }

@@ -277,21 +277,23 @@ float singleFromText(std::string_view text) {
 }
 
 float singleFromNumberWord(std::uint64_t word, std::size_t size) {
-  // Among the codes 43 to 57 the digits are those with the bit 0x10 set;
-  // "+" and "-" are the two with (code - 43) & 0xFD equal to 0.
+  // The codes 43 to 57 all have the bit 0x20 set, which a 0 byte has not;
+  // the digits among them are those with the bit 0x10 set; "+" and "-" are
+  // the two with (code - 43) & 0xFD equal to 0.
   const auto first = static_cast<unsigned>(word & 0xff);
   const bool negative = first == '-';
   const std::size_t signs = ((first - 43) & 0xFD) == 0 ? 1 : 0;
   const ByteWord rest = word >> (8 * signs);
   const std::size_t length = size - signs;
-  const ByteWord others = lowBytes(everyByte * 0x10, length) & ~rest;
+  const ByteWord others = ((rest & (everyByte * 0x20)) >> 1) & ~rest;
   if (others == 0) {
     if (length != 0) return quotientSingle(digitsValue(rest, length), 0, negative);
   } else if ((others & (others - 1)) == 0 && length > 1) {
     const std::size_t point = lowestMarked(others);
     if (((rest >> (8 * point)) & 0xff) == '.') {
       // The point taken out: the digits behind it move down by one.
-      const ByteWord digits = lowBytes(rest, point) | ((rest >> 8) & ~lowBytes(~ByteWord{0}, point));
+      const ByteWord behind = ~ByteWord{0} << (8 * point);
+      const ByteWord digits = (rest & ~behind) | ((rest >> 8) & behind);
       return quotientSingle(digitsValue(digits, length - 1), length - 1 - point, negative);
     }
   }
