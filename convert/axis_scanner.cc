@@ -58,9 +58,15 @@ void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
   if (place == 0) return;
   // Up to 8 bytes behind the letter (line[place] being the first) as one
   // word, in which the bytes past the line's end are 0 and so end the run.
-  const std::size_t rest = line.size() - place;
+  // Near the end of a line of 8 bytes or more that is the line's last word
+  // moved down.
+  const std::size_t size = line.size();
+  const std::size_t rest = size - place;
   const char* const from = line.data() + place;
-  const ByteWord word = rest >= byteWordSize ? wordAt(from) : shortWordAt(from, rest);
+  const ByteWord word = rest >= byteWordSize ? wordAt(from)
+                        : size >= byteWordSize && rest > 0
+                            ? wordAt(line.data() + size - byteWordSize) >> (8 * (byteWordSize - rest))
+                            : shortWordAt(from, rest);
   const ByteWord others = ~numberBytes(word) & highBits;
   const std::size_t length = lowestMarked(others);  // 8 when there is none
   if (length == 0) {
