@@ -194,8 +194,8 @@ float quotientSingle(std::uint32_t mantissa, std::size_t fractionDigits, bool ne
 }
 
 // The rest: digits one at a time, and past 9 of them, or with an
-// exponent, the general reading. Kept out of line, so that the common form
-// above saves no registers.
+// exponent, the general reading. Kept out of line, so that the common
+// forms below save no registers for it.
 [[gnu::noinline]] float singleFromAnyText(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
@@ -276,6 +276,7 @@ float singleFromText(std::string_view text) {
   return singleFromAnyText(text);
 }
 
+// The same m and k as singleFromText, so the same double division.
 float singleFromNumberWord(std::uint64_t word, std::size_t size) {
   // The codes 43 to 57 all have the bit 0x20 set, which a 0 byte has not;
   // the digits among them are those with the bit 0x10 set; "+" and "-" are
