@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "textfile/byte_word.h"
+
 namespace iso2tlv {
 
 // An axis word's number text, at most 9 bytes (15 fit), held in place in
@@ -29,6 +31,17 @@ class NumberText {
     std::memset(bytes_, 0, capacity);
     copyShort(bytes_, text.data(), size);
     size_ = static_cast<std::uint8_t>(size);
+  }
+
+  // Whether the text is the first `size` bytes (at most 8) of word, the
+  // lowest first, whose bytes above them are 0; and making it so. Two
+  // words compared or stored, no byte-wise copy.
+  bool holdsWord(ByteWord word, std::size_t size) const {
+    return wordAt(bytes_) == word && wordAt(bytes_ + byteWordSize) == ByteWord{size} << 56;
+  }
+  void assignWord(ByteWord word, std::size_t size) {
+    storeWordAt(bytes_, word);
+    storeWordAt(bytes_ + byteWordSize, ByteWord{size} << 56);
   }
 
   std::string_view view() const { return {bytes_, size_}; }

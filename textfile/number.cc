@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "textfile/byte_word.h"
 #include "textfile/failure.h"
 
 namespace iso2tlv {
@@ -174,6 +175,54 @@ float storeSingle(long double value) {
   return static_cast<float>(value);
 }
 
+namespace {
+
+// The integer of 1 to 8 digits in the low bytes of word, the first the
+// most significant: pairs, then fours, then all eight combined at once.
+std::uint32_t digitsValue(ByteWord word, std::size_t digits) {
+  ByteWord values = (word - everyByte * '0') << (8 * (byteWordSize - digits));
+  values = values * 10 + (values >> 8);
+  values = (((values & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((values >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+  return static_cast<std::uint32_t>(values);
+}
+
+float quotientSingle(std::uint32_t mantissa, std::size_t fractionDigits, bool negative) {
+  const double quotient = static_cast<double>(mantissa) / doublePowerOfTen[fractionDigits];
+  return static_cast<float>(negative ? -quotient : quotient);
+}
+
+// The rest: digits one at a time, and past 9 of them, or with an
+// exponent, the general reading. Kept out of line, so that the common
+// forms below save no registers for it.
+[[gnu::noinline]] float singleFromAnyText(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at < end && *at == '-';
+  if (at < end && (*at == '-' || *at == '+')) ++at;
+  // Past 9 digits the sum may wrap (unsigned, harmless): the general
+  // reading takes over.
+  std::uint32_t mantissa = 0;
+  const char* const integerFrom = at;
+  for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+  std::ptrdiff_t digits = at - integerFrom;
+  std::ptrdiff_t fractionDigits = 0;
+  if (at < end && *at == '.') {
+    const char* const fractionFrom = ++at;
+    for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    fractionDigits = at - fractionFrom;
+    digits += fractionDigits;
+  }
+  // No digit (also a text that starts with a blank or "&"), more than 9, or
+  // an exponent behind: the general reading decides.
+  if (digits == 0 || digits > fastDigits || (at < end && isExponentMarker(*at)))
+    return storeSingle(numberFromText(text));
+  return quotientSingle(mantissa, static_cast<std::size_t>(fractionDigits), negative);
+}
+
+}  // namespace
+
 // A plain decimal of at most 9 digits, the integer m of its digits over
 // 10^k for its k fraction digits (m < 10^9, k <= 9), rounds to the same
 // single whether the quotient q = m / 10^k is first rounded to double
@@ -201,30 +250,57 @@ float storeSingle(long double value) {
 // 0.7500000298023224 (16 digits) is within 2^-54 of the midpoint
 // 0.75 + 2^-25, and the double lands on it and ties down to 0.75.
 float singleFromText(std::string_view text) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  const bool negative = at < end && *at == '-';
-  if (at < end && (*at == '-' || *at == '+')) ++at;
-  // Past 9 digits the sum may wrap (unsigned, harmless): the general
-  // reading takes over.
-  std::uint32_t mantissa = 0;
-  const char* const integerFrom = at;
-  for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-  std::ptrdiff_t digits = at - integerFrom;
-  std::ptrdiff_t fractionDigits = 0;
-  if (at < end && *at == '.') {
-    const char* const fractionFrom = ++at;
-    for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-    fractionDigits = at - fractionFrom;
-    digits += fractionDigits;
+  // The common form first: a sign or none, then digits with at most one
+  // point among them, 9 bytes at most. Each digit is taken without asking
+  // what else it could be; any other byte sends the text the general way.
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  if (size - 1 < fastDigits) {
+    const bool negative = bytes[0] == '-';
+    std::size_t at = negative || bytes[0] == '+' ? 1 : 0;
+    const std::size_t digitsFrom = at;
+    std::size_t point = 0;  // the place behind the point, 0 without one
+    std::uint32_t mantissa = 0;
+    for (; at < size; ++at) {
+      const unsigned digit = static_cast<unsigned char>(bytes[at]) - unsigned{'0'};
+      if (digit < 10) {
+        mantissa = mantissa * 10 + digit;
+      } else {
+        if (bytes[at] != '.' || point != 0) return singleFromAnyText(text);
+        point = at + 1;
+      }
+    }
+    const std::size_t digits = size - digitsFrom - (point != 0 ? 1 : 0);
+    if (digits != 0) return quotientSingle(mantissa, point != 0 ? size - point : 0, negative);
   }
-  // No digit (also a text that starts with a blank or "&"), more than 9, or
-  // an exponent behind: the general reading decides.
-  if (digits == 0 || digits > fastDigits || (at < end && isExponentMarker(*at)))
-    return storeSingle(numberFromText(text));
-  const double quotient =
-      static_cast<double>(mantissa) / doublePowerOfTen[static_cast<std::size_t>(fractionDigits)];
-  return static_cast<float>(negative ? -quotient : quotient);
+  return singleFromAnyText(text);
+}
+
+// The same m and k as singleFromText, so the same double division.
+float singleFromNumberWord(std::uint64_t word, std::size_t size) {
+  // The codes 43 to 57 all have the bit 0x20 set, which a 0 byte has not;
+  // the digits among them are those with the bit 0x10 set; "+" and "-" are
+  // the two with (code - 43) & 0xFD equal to 0.
+  const auto first = static_cast<unsigned>(word & 0xff);
+  const bool negative = first == '-';
+  const std::size_t signs = ((first - 43) & 0xFD) == 0 ? 1 : 0;
+  const ByteWord rest = word >> (8 * signs);
+  const std::size_t length = size - signs;
+  const ByteWord others = ((rest & (everyByte * 0x20)) >> 1) & ~rest;
+  if (others == 0) {
+    if (length != 0) return quotientSingle(digitsValue(rest, length), 0, negative);
+  } else if ((others & (others - 1)) == 0 && length > 1) {
+    const std::size_t point = lowestMarked(others);
+    if (((rest >> (8 * point)) & 0xff) == '.') {
+      // The point taken out: the digits behind it move down by one.
+      const ByteWord behind = ~ByteWord{0} << (8 * point);
+      const ByteWord digits = (rest & ~behind) | ((rest >> 8) & behind);
+      return quotientSingle(digitsValue(digits, length - 1), length - 1 - point, negative);
+    }
+  }
+  char text[byteWordSize];
+  storeWordAt(text, word);
+  return singleFromAnyText(std::string_view(text, size));
 }
 
 std::int16_t toInteger(long double value) {

@@ -38,6 +38,12 @@ float storeSingle(long double value);
 // single (number.cc shows why).
 float singleFromText(std::string_view text);
 
+// singleFromText of the text held in the low `size` bytes (1 to 8) of
+// word, the first lowest, when every one of them is a number character of
+// an axis word (codes 43 to 57) and the bytes of word above them are 0. A
+// digit is then told by one bit, so all bytes are judged at once.
+float singleFromNumberWord(std::uint64_t word, std::size_t size);
+
 // Rounds to the nearest integer, ties to even, for a value that serves as a
 // position, count or character code; error 6 outside -32768 to 32767.
 std::int16_t toInteger(long double value);

@@ -180,8 +180,9 @@ TEST(SingleFromText, StoresWhatTheGeneralReadingStores) {
   for (std::string_view text :
        {"12.5", "-200.", "2.548", "+7", "-.5", "10,5", "1/2", "1.2.3", "0", "-0", "-0.000", "+0",
         "123456789", "999999999", "-99999999.", ".000000001", "1.00000001", "3.3", "0.1",
+        "5.", "+.5", "-1234.567", "12345678.", "1..", "9.9.", "5-", "12-3", "1 2", "4\x80",
         // No digit: 0, and positive.
-        "", "+", "-", ".", "/", "+-5", "-.", ",5",
+        "", "+", "-", ".", "/", "+-5", "-.", ",5", "..5", "+.",
         // Readings the shorter way does not take: blanks, the radix form, an
         // exponent, more than 9 digits.
         " 12", "\t-3.5", "&H1F", "&HFFFF", "5E3", "5.E2", "1.5E", "-2d1", "1234567890",
@@ -220,6 +221,42 @@ TEST(SingleFromText, NineDigitsRoundAsInExtendedPrecisionInEveryRangeTried) {
     }
   }
   EXPECT_EQ(differences, 0u);
+}
+
+// Texts of number characters as the scanner hands them over, in a word:
+// every one of up to 4 bytes, and texts of 5 to 8 bytes that mostly look
+// like axis words, each against the reading of the same text.
+TEST(SingleFromNumberWord, StoresWhatSingleFromTextStores) {
+  const std::string_view alphabet = "+,-./0123456789";
+  const auto expectSame = [](const std::string& text) {
+    std::uint64_t word = 0;
+    for (std::size_t i = text.size(); i-- > 0;) word = word << 8 | static_cast<unsigned char>(text[i]);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(singleFromNumberWord(word, text.size())), fastBits(text))
+        << '"' << text << '"';
+  };
+  // Each loop stops at the first difference.
+  for (std::size_t size = 1; size <= 4; ++size) {
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < size; ++i) count *= alphabet.size();
+    for (std::size_t n = 0; n < count && !HasFailure(); ++n) {
+      std::string text;
+      for (std::size_t rest = n, i = 0; i < size; ++i, rest /= alphabet.size())
+        text += alphabet[rest % alphabet.size()];
+      expectSame(text);
+    }
+  }
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245 + 12345;
+    return (state >> 16) % below;
+  };
+  for (int n = 0; n < 200000 && !HasFailure(); ++n) {
+    std::string text;
+    if (next(2) == 0) text += "+-"[next(2)];
+    const std::size_t size = 5 + next(4);
+    while (text.size() < size) text += next(8) == 0 ? alphabet[next(5)] : alphabet[5 + next(10)];
+    expectSame(text);
+  }
 }
 
 TEST(ToInteger, RoundsTiesToEven) {
