@@ -70,22 +70,27 @@ std::string positionLine(const AxisStates& axes) {
 // Whether the machine reads the number text as the converter does: one
 // number, all of it, a sign, digits and a point, at least one digit. "10,"
 // and "1-2" give 10 and 1 here; "-" and "." give 0. A number text holds no
-// blank, letter or "&", so nothing else reads whole. Every bore block asks,
-// so the bytes are counted without a branch rather than the number read.
-bool readWhole(const std::string& text) {
+// blank, letter or "&", so nothing else reads whole.
+bool readWhole(std::string_view text) {
   if (text.empty()) return true;
-  const std::size_t from = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  std::size_t digits = 0, points = 0;
-  for (std::size_t at = from; at < text.size(); ++at) {
-    digits += static_cast<unsigned char>(text[at] - '0') < 10;
-    points += text[at] == '.';
+  std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  bool digit = false, point = false;
+  for (; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (static_cast<unsigned char>(byte - '0') < 10)
+      digit = true;
+    else if (byte == '.' && !point)
+      point = true;
+    else
+      return false;
   }
-  return digits > 0 && points <= 1 && from + digits + points == text.size();
+  return digit;
 }
 
 // The G word of a line that moves elsewhere than in work coordinates: 53,
 // 28 or 30; 0 for none.
 double machineMoveCode(const GCodes& gCodes) {
+  if (gCodes.count == 0) return 0;
   for (const double g : {53.0, 28.0, 30.0})
     if (gCodes.has(g)) return g;
   return 0;
@@ -158,7 +163,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
   for (std::size_t i = 0; i < axes.size(); ++i) {
     before_[i].position = axes[i].position;
-    before_[i].numberText.assign(axes[i].numberText);
+    before_[i].numberText = axes[i].numberText;
     before_[i].value = axes[i].value;
   }
 }
@@ -415,8 +420,13 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
 }
 
 void Checker::checkOddNumbers(std::int64_t number, const AxisStates& axes) {
+  // Bore blocks mostly repeat a text of the one before: its answer is kept.
   bool odd[3];
-  for (std::size_t i = 0; i < axes.size(); ++i) odd[i] = !readWhole(axes[i].numberText);
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    WholeText& known = wholeTexts_[i];
+    if (!(known.text == axes[i].numberText)) known = {axes[i].numberText, readWhole(axes[i].numberText)};
+    odd[i] = !known.whole;
+  }
   if (!odd[0] && !odd[1] && !odd[2]) return;
   findings_.report(number, "odd-number", [&] {
     std::vector<std::string> words;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "convert/axis_scanner.h"
 #include "convert/bore_points.h"
 #include "convert/conversion_settings.h"
+#include "convert/number_text.h"
 
 namespace iso2tlv {
 
@@ -47,7 +49,12 @@ class Checker {
     std::int64_t line = 0;
     float x = 0;
     float y = 0;
-    std::string z;
+    NumberText z;
+  };
+  // A number text and whether the machine reads it whole.
+  struct WholeText {
+    NumberText text;
+    bool whole = true;
   };
 
   void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
@@ -91,6 +98,7 @@ class Checker {
   bool incrementalReported_ = false;
   bool inchesReported_ = false;
   LastBore lastBore_;
+  std::array<WholeText, 3> wholeTexts_;  // the last one of each axis
 };
 
 }  // namespace iso2tlv

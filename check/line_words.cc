@@ -18,7 +18,18 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
        at = code.find(letter, at + 1)) {
     if (at > 0 && isLetter(code[at - 1])) continue;
     const std::string_view rest = code.substr(at + 1);
-    if (rest.empty() || !isNumberByte(rest[0]) || numberLength(rest) == 0) continue;
+    if (rest.empty() || !isNumberByte(rest[0])) continue;
+    // Most words are one or two digits, "G1" or "G01": their value at once.
+    if (isDigit(rest[0])) {
+      std::size_t end = 1;
+      long double value = rest[0] - '0';
+      if (end < rest.size() && isDigit(rest[end])) value = value * 10 + (rest[end++] - '0');
+      if (end == rest.size() || !isNumberByte(rest[end])) {
+        if (each(value)) return;
+        continue;
+      }
+    }
+    if (numberLength(rest) == 0) continue;
     if (each(numberFromText(rest))) return;
   }
 }
