@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "textfile/byte_word.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -165,14 +166,20 @@ bool LineEndScan::startsPlainly(const Lines& lines) {
 }
 
 void LineEndScan::take(std::string_view bytes) {
-  // The end of a run of text: CR, LF and Ctrl-Z are all below the
-  // blank, so one comparison passes most bytes.
+  // The end of a run of text. LF, CR and Ctrl-Z lie in 10 to 26, which
+  // text bytes hardly ever do: 8 bytes at a time pass while none does.
   const auto nextStop = [&bytes](std::size_t from) {
     for (; from < bytes.size(); ++from) {
+      for (; from + byteWordSize <= bytes.size(); from += byteWordSize) {
+        const ByteWord near = bytesInRange(wordAt(bytes.data() + from), lf, ctrlZ);
+        if (near != 0) {
+          from += lowestMarked(near);
+          break;
+        }
+      }
+      if (from == bytes.size()) break;
       const char byte = bytes[from];
-      if (static_cast<unsigned char>(byte) <= static_cast<unsigned char>(ctrlZ) &&
-          (byte == cr || byte == lf || byte == ctrlZ))
-        break;
+      if (byte == cr || byte == lf || byte == ctrlZ) break;
     }
     return from;
   };
