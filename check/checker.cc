@@ -138,8 +138,12 @@ Checker::Checker(const ConversionSettings& settings, bool stepGiven, FindingSink
 void Checker::observe(std::int64_t number, std::string_view line, const AxisStates& axes,
                       LineDecision decision) {
   lines_ = number;
-  code_ = blankComments(line, blanked_);
-  collectGCodes(code_, gCodes_);
+  marks_ = markLine(line);
+  code_ = marks_.comment ? blankComments(line, blanked_) : line;
+  if (marks_.g)
+    collectGCodes(code_, gCodes_);
+  else
+    gCodes_.count = 0;
   if (lostHead_.open) followLostHead(number);
   const bool copied = decision == LineDecision::copiedAsHead;
   const bool endsHead = copied && line.find('Z') != std::string_view::npos;
@@ -302,7 +306,7 @@ void Checker::takeCycleDepth() {
 }
 
 void Checker::checkLowercase(std::int64_t number, bool inHead) {
-  // Most lines have none of the letters: memchr tells that at once.
+  if (!marks_.lowercaseAxis) return;
   const auto holds = [this](char letter) { return code_.find(letter) != std::string::npos; };
   if (!holds('z') && (inHead || (!holds('x') && !holds('y')))) return;
   std::vector<std::string> words;

@@ -76,6 +76,7 @@ class Checker {
   ConversionSettings settings_;
   bool stepGiven_;
   FindingSink& findings_;
+  LineMarks marks_;        // of the current line
   std::string_view code_;  // the current line, its comments blanked
   std::string blanked_;    // what code_ shows when the line has a comment
   GCodes gCodes_;     // and its G words

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "textfile/byte_word.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -36,9 +37,20 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 
 }  // namespace
 
+LineMarks markLine(std::string_view line) {
+  ByteWord comment = 0, lowercaseAxis = 0, g = 0;
+  const auto mark = [&](ByteWord word) {
+    comment |= bytesInRange(word, '(', '(') | bytesInRange(word, ';', ';');
+    lowercaseAxis |= bytesInRange(word, 'x', 'z');
+    g |= bytesInRange(word, 'G', 'G');
+  };
+  std::size_t at = 0;
+  for (; at + byteWordSize <= line.size(); at += byteWordSize) mark(wordAt(line.data() + at));
+  mark(shortWordAt(line.data() + at, line.size() - at));
+  return {comment != 0, lowercaseAxis != 0, g != 0};
+}
+
 std::string_view blankComments(std::string_view line, std::string& buffer) {
-  // Every line passes here: the bytes that matter are found with memchr,
-  // and most lines have none of them.
   std::size_t open = line.find('(');
   std::size_t semicolon = line.find(';');
   if (open == std::string_view::npos && semicolon == std::string_view::npos) return line;

@@ -10,6 +10,16 @@ namespace iso2tlv {
 // How a part program's author reads a line, beside the scanner's reading:
 // comments, G codes, words with their numbers.
 
+// Which of the bytes that call for a closer look a line holds, found in
+// one pass over it: most lines hold none, and the checks that look for
+// them need not look again.
+struct LineMarks {
+  bool comment = false;        // "(" or ";"
+  bool lowercaseAxis = false;  // "x", "y" or "z"
+  bool g = false;              // "G"
+};
+LineMarks markLine(std::string_view line);
+
 // The line with every comment byte made a blank, so that positions stay:
 // from "(" to the next ")" (or the line's end), and from a ";" outside
 // brackets to the line's end. The line itself when it has no comment, or
