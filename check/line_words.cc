@@ -38,16 +38,29 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 }  // namespace
 
 LineMarks markLine(std::string_view line) {
+  // Per byte of a word, t - 1 borrows into the high bit where t is 0, or
+  // t - 3 where t is below 3; a borrow runs on only above such a byte, so
+  // what is marked at all is exact.
+  const auto below = [](ByteWord t, unsigned bound) { return (t - everyByte * bound) & ~t; };
+  const auto equal = [below](ByteWord word, char byte) {
+    return below(word ^ (everyByte * static_cast<unsigned char>(byte)), 1);
+  };
   ByteWord comment = 0, lowercaseAxis = 0, g = 0;
   const auto mark = [&](ByteWord word) {
-    comment |= bytesInRange(word, '(', '(') | bytesInRange(word, ';', ';');
-    lowercaseAxis |= bytesInRange(word, 'x', 'z');
-    g |= bytesInRange(word, 'G', 'G');
+    comment |= equal(word, '(') | equal(word, ';');
+    lowercaseAxis |= below(word ^ (everyByte * 'x'), 3);
+    g |= equal(word, 'G');
   };
-  std::size_t at = 0;
-  for (; at + byteWordSize <= line.size(); at += byteWordSize) mark(wordAt(line.data() + at));
-  mark(shortWordAt(line.data() + at, line.size() - at));
-  return {comment != 0, lowercaseAxis != 0, g != 0};
+  const std::size_t size = line.size();
+  if (size < byteWordSize) {
+    mark(shortWordAt(line.data(), size));
+  } else {
+    // The last word ends with the line and may overlap the one before.
+    for (std::size_t at = 0; at + byteWordSize < size; at += byteWordSize)
+      mark(wordAt(line.data() + at));
+    mark(wordAt(line.data() + size - byteWordSize));
+  }
+  return {(comment & highBits) != 0, (lowercaseAxis & highBits) != 0, (g & highBits) != 0};
 }
 
 std::string_view blankComments(std::string_view line, std::string& buffer) {

@@ -29,5 +29,37 @@ TEST(BlankCommentsTest, BlanksBracketsAndTheRestAfterASemicolon) {
   }
 }
 
+// Each mark wherever its byte stands: in a short line, in the first word,
+// at the end of a line whose last word overlaps the one before; bytes
+// next to the ones marked ("'", "<", "F", "w", "{") leave them off.
+TEST(MarkLineTest, MarksCommentLowercaseAxisAndGBytes) {
+  const struct {
+    std::string line;
+    bool comment;
+    bool lowercaseAxis;
+    bool g;
+  } cases[] = {
+      {"", false, false, false},
+      {"X1.5 Y-200. Z-3.", false, false, false},
+      {"'<F{w:' X1 Y2 Z3 F300 M08 ''", false, false, false},
+      {"(", true, false, false},
+      {"X1 Y2 Z3 F300 M08 ;", true, false, false},
+      {"X1 Y2 Z3 F3 (A)", true, false, false},
+      {"x", false, true, false},
+      {"X1 Y2 Z3 F300 M08 y", false, true, false},
+      {"X1 Y2 Z3 F300 M08 z5", false, true, false},
+      {"G", false, false, true},
+      {"X1 Y2 Z3 F300 M08 G1", false, false, true},
+      {"G02 x1 (A)", true, true, true},
+      {"\x80\xa0\xff X1 Y2 Z3 \xfe", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const LineMarks marks = markLine(c.line);
+    EXPECT_EQ(marks.comment, c.comment) << c.line;
+    EXPECT_EQ(marks.lowercaseAxis, c.lowercaseAxis) << c.line;
+    EXPECT_EQ(marks.g, c.g) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace iso2tlv
