@@ -85,6 +85,29 @@ expect_given_back() {
     fail "$session" "console not given back: $(diff "$dir/console.before" "$dir/console.after" | tr '\n' ' ')"
 }
 
+# Starts the session and waits for the first prompt. Under Wine a start
+# that ends before it draws anything (seen once on a loaded machine: the
+# program gone, the console blank) is tried once more, and the retry is
+# named with what the screen held.
+start_at_first_prompt() {
+  local session=$1 attempt tries
+  for attempt in 1 2; do
+    start "$session"
+    for ((tries = 0; tries < 300; tries++)); do
+      line_is "$session" 10 "$first_prompt" && return 0
+      [[ -n $wine_run && -e "$work/$session/rc" ]] && break
+      sleep 0.1
+    done
+    if [[ -z $wine_run || ! -e "$work/$session/rc" || $attempt == 2 ]]; then
+      fail "$session" "timed out waiting for the first prompt"
+    fi
+    echo "again: [$session] the program ended before its first prompt (exit $(cat "$work/$session/rc")," \
+      "screen: $(screen_of "$session" | grep -v '^$' | head -3 | tr '\n' '|')); starting it once more"
+    t kill-session -t "$session"
+    rm -f "$work/$session/rc" "$work/$session"/stty.* "$work/$session"/console.*
+  done
+}
+
 convert() {
   local session=convert
   mkdir -p "$work/$session"
@@ -92,8 +115,7 @@ convert() {
     >"$work/$session/PART.ISO"
   printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nZ5F1000\r\nX3Y4\r\nZ-2F100\r\nZ5F1000\r\nX6Y4\r\nZ-2F100\r\nZ5F1000\r\nM30\r\n\003\r\n' \
     >"$work/expected.tlv"
-  start "$session"
-  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  start_at_first_prompt "$session"
   expect_line "$session" 6 "    |                  веpсия для Bosch CC-300                    |"
   expect_line "$session" 7 "    |  Программа iso2tlv          Ver.0.5 от 12.05.2000 г.        |"
 
@@ -108,8 +130,7 @@ convert() {
 
 missing_then_break() {
   local session=missing
-  start "$session"
-  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  start_at_first_prompt "$session"
   t send-keys -t "$session" NOSUCH.ISO Enter 2 Enter Enter Enter Enter
   wait_for "$session" "the file-not-found report" line_is "$session" 15 \
     "                    Файл не найден..."
@@ -153,8 +174,7 @@ break_during_conversion() {
     awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "Z5F1000\r\nX%dY\r\nZ-1F100\r\n", 2 * i }'
     printf 'Z5F1000\r\nM30\r\n\003\r\n'
   } >"$work/long.tlv"
-  start "$session"
-  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  start_at_first_prompt "$session"
   t send-keys -t "$session" LONG.ISO Enter 1 Enter Enter Enter Enter
   wait_for "$session" "the conversion pass" file_exists "$dir/LONG.tlv"
   t send-keys -t "$session" C-c
@@ -178,8 +198,7 @@ break_during_conversion() {
 # started with.
 editing_keys() {
   local session=keys
-  start "$session"
-  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  start_at_first_prompt "$session"
   t send-keys -t "$session" abc BSpace Left Tab Delete Жс
   wait_for "$session" "the entry edited" cursor_is "$session" "49,9,1"
   expect_line "$session" 10 "$first_prompt a"
