@@ -103,23 +103,29 @@ std::string machineMove(double code) {
 }
 
 // The length of an arc from (sx, sy) to (ex, ey) as the code gives its
-// centre (I, J) or radius (R); the chord when it gives neither.
+// centre (I, J) or radius (R); the chord when it gives neither. 0 when a
+// whole circle of its radius is not longer than `step`: the arc is not
+// either, and its angle is not worked out.
 double arcLength(std::string_view code, bool clockwise, double sx, double sy, double ex,
-                 double ey) {
+                 double ey, double step) {
   constexpr double turn = 2 * std::numbers::pi;
   double i = 0, j = 0, r = 0;
   const bool hasI = wordValue(code, 'I', i);
   const bool hasJ = wordValue(code, 'J', j);
-  const double chord = std::hypot(ex - sx, ey - sy);
   if (hasI || hasJ) {
-    const double cx = sx + i, cy = sy + j;
-    double sweep = std::atan2(ey - cy, ex - cx) - std::atan2(sy - cy, sx - cx);
+    const double radius = std::hypot(i, j);
+    if (!(radius * turn > step)) return 0;
+    // The angle from the start to the end around the centre, counterclockwise.
+    const double ax = -i, ay = -j, bx = ex - sx - i, by = ey - sy - j;
+    double sweep = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
     if (clockwise) sweep = -sweep;
     if (sweep <= 0) sweep += turn;
-    return std::hypot(i, j) * sweep;
+    return radius * sweep;
   }
+  const double chord = std::hypot(ex - sx, ey - sy);
   if (wordValue(code, 'R', r) && r != 0) {
     const double radius = std::fabs(r);
+    if (!(radius * turn > step)) return 0;
     double sweep = 2 * std::asin(std::min(1.0, chord / (2 * radius)));
     if (r < 0) sweep = turn - sweep;
     return radius * sweep;
@@ -512,7 +518,7 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   if (!ends && !centre) return;
   const bool clockwise = motion_ == Motion::clockwise;
   const double length = arcLength(code_, clockwise, before_[0].value, before_[1].value,
-                                  axes[0].value, axes[1].value);
+                                  axes[0].value, axes[1].value, settings_.step);
   if (!(length > settings_.step)) return;
   findings_.report(number, "arc", [&] {
     return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +

@@ -30,8 +30,9 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
         continue;
       }
     }
-    if (numberLength(rest) == 0) continue;
-    if (each(numberFromText(rest))) return;
+    const ReadNumber number = readNumber(rest);
+    if (number.length == 0) continue;
+    if (each(number.value)) return;
   }
 }
 

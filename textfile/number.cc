@@ -53,14 +53,6 @@ int digitValue(char byte) {
   return -1;
 }
 
-// A number read from the start of a text and the bytes it took; {0, 0}
-// and the reason when the text does not begin with one.
-struct ReadNumber {
-  long double value = 0;
-  std::size_t length = 0;
-  NumberFault fault = NumberFault::none;
-};
-
 ReadNumber noNumber(NumberFault fault) { return {0, 0, fault}; }
 
 // The digits after "&": a 16-bit pattern read as a signed number. The
@@ -93,6 +85,8 @@ ReadNumber radixNumber(std::string_view text) {
 bool isExponentMarker(char byte) {
   return byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
 }
+
+}  // namespace
 
 ReadNumber readNumber(std::string_view text) {
   const char* const begin = text.data();
@@ -154,8 +148,6 @@ ReadNumber readNumber(std::string_view text) {
   if (scale < -maxScale || scale > maxScale) return noNumber(NumberFault::exponentOutOfRange);
   return withSign(scale >= 0 ? whole * powerOfTen(scale) : whole / powerOfTen(-scale));
 }
-
-}  // namespace
 
 long double numberFromText(std::string_view text) { return readNumber(text).value; }
 

@@ -27,6 +27,15 @@ enum class NumberFault : std::uint8_t {
 };
 NumberFault numberFault(std::string_view text);
 
+// numberFromText, numberLength and numberFault of text from one reading,
+// for a caller that needs more than one of them.
+struct ReadNumber {
+  long double value = 0;
+  std::size_t length = 0;
+  NumberFault fault = NumberFault::none;
+};
+ReadNumber readNumber(std::string_view text);
+
 // Whether value rounds to a finite single.
 bool fitsSingle(long double value);
 // Rounds to the nearest single; error 6 when it does not fit.
