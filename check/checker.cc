@@ -513,9 +513,9 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
 }
 
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
-  const bool ends = hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
-  const bool centre = hasAxisWord(code_, 'I') || hasAxisWord(code_, 'J');
-  if (!ends && !centre) return;
+  if (!hasAxisWord(code_, 'X') && !hasAxisWord(code_, 'Y') && !hasAxisWord(code_, 'I') &&
+      !hasAxisWord(code_, 'J'))
+    return;
   const bool clockwise = motion_ == Motion::clockwise;
   const double length = arcLength(code_, clockwise, before_[0].value, before_[1].value,
                                   axes[0].value, axes[1].value, settings_.step);

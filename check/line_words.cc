@@ -1,6 +1,9 @@
 #include "check/line_words.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
@@ -11,6 +14,39 @@ namespace {
 
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
+constexpr std::size_t plainDigits = 9;
+constexpr std::array<double, plainDigits + 1> powerOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                           1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Most words' numbers are plain decimals of a few digits, "G01", "I-2.5":
+// their value at once, as a quotient in double (both exact, so the result
+// is the nearest double). Nothing for any other form, which the general
+// reading takes: more digits, an exponent, a "," or a second sign.
+std::optional<double> plainDecimal(std::string_view text) {
+  std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  std::uint32_t mantissa = 0;
+  std::size_t digits = 0, fraction = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (isDigit(byte)) {
+      mantissa = mantissa * 10 + static_cast<std::uint32_t>(byte - '0');
+      ++digits;
+      fraction += point;
+    } else if (byte == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || digits > plainDigits) return std::nullopt;
+  if (at < text.size() && (isNumberByte(text[at]) || text[at] == 'E' || text[at] == 'e' ||
+                           text[at] == 'D' || text[at] == 'd'))
+    return std::nullopt;
+  const double value = mantissa / powerOfTen[fraction];
+  return text[0] == '-' ? -value : value;
+}
+
 // The positions of `letter` that start a word: not inside a run of
 // letters, followed by a number.
 template <class Each>
@@ -20,15 +56,9 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
     if (at > 0 && isLetter(code[at - 1])) continue;
     const std::string_view rest = code.substr(at + 1);
     if (rest.empty() || !isNumberByte(rest[0])) continue;
-    // Most words are one or two digits, "G1" or "G01": their value at once.
-    if (isDigit(rest[0])) {
-      std::size_t end = 1;
-      long double value = rest[0] - '0';
-      if (end < rest.size() && isDigit(rest[end])) value = value * 10 + (rest[end++] - '0');
-      if (end == rest.size() || !isNumberByte(rest[end])) {
-        if (each(value)) return;
-        continue;
-      }
+    if (const auto value = plainDecimal(rest)) {
+      if (each(*value)) return;
+      continue;
     }
     const ReadNumber number = readNumber(rest);
     if (number.length == 0) continue;
