@@ -189,6 +189,14 @@ const Case cases[] = {
     {"ArcInTheHead",
      crlfLines({"G0 X0 Y0", "G2 X0 Y0 I5 J0", "G0 Z5"}),
      {}},
+    {"ArcsTheLongWayRound",
+     crlfLines({"G0 Z5", "G1 X1 Y0", "G2 X0 Y1 I-1 J0", "G3 X1 Y0 I0 J-1", "G2 X0 Y1 R-1"}),
+     {"PART.iso:3: warning: the arc (G2) to X0Y1 is 4.71239 long but counts only by its end "
+      "point: no bore point lies along it [arc]",
+      "PART.iso:4: warning: the arc (G3) to X1Y0 is 4.71239 long but counts only by its end "
+      "point: no bore point lies along it [arc]",
+      "PART.iso:5: warning: the arc (G2) to X0Y1 is 4.71239 long but counts only by its end "
+      "point: no bore point lies along it [arc]"}},
     {"ArcShorterThanTheStep",
      crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1"}),
      {}},

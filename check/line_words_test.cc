@@ -29,6 +29,37 @@ TEST(BlankCommentsTest, BlanksBracketsAndTheRestAfterASemicolon) {
   }
 }
 
+// The plain decimals read at once give what the general reading gives;
+// every other form is handed to it whole.
+TEST(WordValueTest, ReadsTheFirstWordOfTheLetter) {
+  const struct {
+    std::string code;
+    char letter;
+    bool found;
+    double value;
+  } cases[] = {
+      {"G2 X5 I-2.5 J0", 'I', true, -2.5},
+      {"G2 X5 I+.125", 'I', true, 0.125},
+      {"G91.1", 'G', true, 91.1},
+      {"X1 I5. I7", 'I', true, 5},
+      {"R123456789", 'R', true, 123456789},
+      {"R1234567890", 'R', true, 1234567890},
+      {"R.123456789", 'R', true, 0.123456789},
+      {"I1.5E1", 'I', true, 15},
+      {"I10,5", 'I', true, 10},
+      {"I1-2", 'I', true, 1},
+      {"I1.2.3", 'I', true, 1.2},
+      {"I-. J2", 'I', false, 0},
+      {"XI2 J3", 'I', false, 0},
+      {"X1 Y2", 'I', false, 0},
+  };
+  for (const auto& c : cases) {
+    double value = 0;
+    EXPECT_EQ(wordValue(c.code, c.letter, value), c.found) << c.code;
+    EXPECT_EQ(value, c.value) << c.code;
+  }
+}
+
 // Each mark wherever its byte stands: in a short line, in the first word,
 // at the end of a line whose last word overlaps the one before; bytes
 // next to the ones marked ("'", "<", "F", "w", "{") leave them off.
