@@ -482,24 +482,14 @@ TEST_F(BatchTest, ReportsAUsageErrorWithAHint) {
 
 TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
   writeFile(path("PART.iso"), workedExample);
-  const struct {
-    std::vector<std::string> arguments;
-    int exitCode;
-    std::string out;
-    std::string err;
-  } cases[] = {
+  const Run runs[] = {
       {{"-s", "2", "PART.iso"}, 0, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n", ""},
       {{"-s", "2", "PART.iso", "NONE.iso"}, 1, "PART.iso -> PART.tlv: 7 lines, 2 bore points\n",
        "iso2tlv: NONE.iso: no such file\n"},
       {{"--bogus", "PART.iso"}, 2, "", "iso2tlv: unrecognized option '--bogus'\nTry 'iso2tlv --help'.\n"},
       {{"--version"}, 0, "iso2tlv " ISO2TLV_VERSION "\n", ""},
   };
-  for (const auto& c : cases) {
-    const Outcome result = start(c.arguments);
-    EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.arguments);
-  }
+  for (const Run& run : runs) expectRun(run);
   EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore);
 }
 
@@ -508,12 +498,7 @@ TEST_F(ProgramTest, ExitsWithZeroOneOrTwo) {
 TEST_F(ProgramTest, ChecksWithoutWritingAnything) {
   writeFile(path("PART.iso"), surprisingSource);
   writeFile(path("CLEAN.iso"), workedExample);
-  const struct {
-    std::vector<std::string> arguments;
-    int exitCode;
-    std::string out;
-    std::string err;
-  } cases[] = {
+  const Run runs[] = {
       {{"--check", "-s", "2", "CLEAN.iso"}, 0, "CLEAN.iso: 7 lines, 2 bore points, 0 warnings\n", ""},
       {{"--check", "-s2", "PART.iso", "CLEAN.iso"}, 1,
        "PART.iso: 9 lines, 3 bore points, 2 warnings\n"
@@ -528,12 +513,10 @@ TEST_F(ProgramTest, ChecksWithoutWritingAnything) {
        "iso2tlv: invalid value '2,5' for --step: ',5' is not part of the number\n"
        "Try 'iso2tlv --help'.\n"},
   };
-  for (const auto& c : cases) {
-    const Outcome result = start(c.arguments);
-    EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(result.out, c.out) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(result.err, c.err) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"CLEAN.iso", "PART.iso"})) << ::testing::PrintToString(c.arguments);
+  for (const Run& run : runs) {
+    expectRun(run);
+    EXPECT_EQ(namesIn(work()), (std::set<std::string>{"CLEAN.iso", "PART.iso"}))
+        << ::testing::PrintToString(run.arguments);
   }
 }
 

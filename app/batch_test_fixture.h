@@ -124,6 +124,22 @@ class ProgramTest : public BatchTest {
     return {exitCode, readFile(root_ / "stdout"), readFile(root_ / "stderr")};
   }
 
+  // A run of the program and what it must give.
+  struct Run {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+
+  void expectRun(const Run& run) {
+    const Outcome result = start(run.arguments);
+    const std::string named = ::testing::PrintToString(run.arguments);
+    EXPECT_EQ(result.exitCode, run.exitCode) << named;
+    EXPECT_EQ(result.out, run.out) << named;
+    EXPECT_EQ(result.err, run.err) << named;
+  }
+
   // Named from the test's own directory where the build gives only the
   // program's file name.
   static fs::path program() { return fs::absolute(ISO2TLV_PROGRAM); }

@@ -35,14 +35,8 @@ installed_files=(
 # Exactly the installed files under the prefix: the program alone among
 # them executable, no test or benchmark tool beside it.
 check_layout() {
-  local what=$1 prefix=$2 file
-  for file in "${installed_files[@]}"; do
-    [[ -f $prefix/$file ]] || fail "$what lacks $file"
-  done
-  local extra
-  extra=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort |
-    grep -vxF -f <(printf '%s\n' "${installed_files[@]}") || true)
-  [[ -z $extra ]] || fail "$what holds files that are not to be installed: $extra"
+  local what=$1 prefix=$2
+  expect_exactly_files "$what" "$prefix" "${installed_files[@]}"
   [[ -x $prefix/bin/iso2tlv ]] || fail "$what's program is not executable"
   gzip -dc "$prefix/share/man/man1/iso2tlv.1.gz" | cmp -s "$build/app/iso2tlv.1" - ||
     fail "$what's manual page differs from the build tree's app/iso2tlv.1"

@@ -37,16 +37,9 @@ package_files=(
 
 # Exactly the package's files in the folder, and any named after it.
 check_layout() {
-  local what=$1 folder=$2 file
+  local what=$1 folder=$2
   shift 2
-  local expected=("${package_files[@]}" "$@")
-  for file in "${expected[@]}"; do
-    [[ -f $folder/$file ]] || fail "$what lacks $file"
-  done
-  local extra
-  extra=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort |
-    grep -vxF -f <(printf '%s\n' "${expected[@]}") || true)
-  [[ -z $extra ]] || fail "$what holds files that are not to be installed: $extra"
+  expect_exactly_files "$what" "$folder" "${package_files[@]}" "$@"
 }
 
 # The program's first line of output, run under Wine from the given folder.

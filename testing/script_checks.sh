@@ -23,3 +23,15 @@ fail() {
   echo "FAIL: $*"
   failed=1
 }
+
+# Fails unless the folder holds exactly the named files (paths within it).
+expect_exactly_files() {
+  local what=$1 folder=$2 file extra
+  shift 2
+  for file in "$@"; do
+    [[ -f $folder/$file ]] || fail "$what lacks $file"
+  done
+  extra=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort |
+    grep -vxF -f <(printf '%s\n' "$@") || true)
+  [[ -z $extra ]] || fail "$what holds files that are not to be installed: $extra"
+}
