@@ -64,9 +64,10 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
     fillAxisLetters(axes);
     BorePoints bore;
     files.openFile("O", 2, boreName);
+    TextFile& boreProgram = files.outputFile(2);
     for (const std::string& line : source) {
       scanLine(axes, line);
-      writeDecision(decideLine(bore, axes, step, line), axes, texts, line, files, 2);
+      writeDecision(decideLine(bore, axes, step, line), axes, texts, line, files, boreProgram);
     }
     writeClosingBlock(settings, files, 2);
     files.closeAllFiles();

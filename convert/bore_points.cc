@@ -1,5 +1,6 @@
 #include "convert/bore_points.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,17 +21,19 @@ std::string retractLine(const ConversionSettings& settings) {
 constexpr std::size_t piece = 16;
 static_assert(appendSlack >= piece && sizeof(NumberText) == piece);
 
+// At least one piece, so that the first is copied without a test.
 PaddedText padded(std::string text) {
   const std::size_t length = text.size();
-  text.resize((length + piece - 1) / piece * piece);
+  text.resize(std::max(piece, (length + piece - 1) / piece * piece));
   return {std::move(text), length};
 }
 
 // Each copy below writes up to 15 bytes past the end of its text: the next
 // one overwrites them, and the last lands in appendRoom's slack.
 char* putPadded(char* to, const PaddedText& text) {
-  for (std::size_t at = 0; at < text.length; at += piece)
-    std::memcpy(to + at, text.bytes.data() + at, piece);
+  const char* const from = text.bytes.data();
+  std::memcpy(to, from, piece);
+  for (std::size_t at = piece; at < text.length; at += piece) std::memcpy(to + at, from + at, piece);
   return to + text.length;
 }
 
@@ -45,28 +48,25 @@ char* putBytes(char* to, std::string_view bytes) {
 }
 
 void writeBoreBlock(const AxisStates& axes, const BoreBlockTexts& texts, TextFileTable& files,
-                    std::int16_t boreFile) {
+                    TextFile& boreProgram) {
   const NumberText& x = axes[0].numberText;
   const NumberText& y = axes[1].numberText;
   const NumberText& z = axes[2].numberText;
-  constexpr std::string_view beforeY = "Y";
-  constexpr std::string_view beforeZ = "\r\nZ";
-  const std::size_t size = texts.retractThenX.length + x.size() + beforeY.size() + y.size() +
-                           beforeZ.size() + z.size() + texts.feedTail.length;
+  const std::size_t size = texts.fixedLength + x.size() + y.size() + z.size();
   if (size > outputBufferSize) {
     // Entered texts of tens of kilobytes: piece by piece.
-    files.writeBytes(boreFile, {texts.retractThenX.text(), x, beforeY, y, beforeZ, z,
-                                texts.feedTail.text()});
+    files.writeBytes(boreProgram, {texts.retractThenX.text(), x, texts.beforeY, y, texts.beforeZ, z,
+                                   texts.feedTail.text()});
     return;
   }
   // Retract, position and plunge line in one write: a failure keeps what
   // the file system took, and nothing else splits a block.
-  char* to = files.appendRoom(boreFile, size);
+  char* to = files.appendRoom(boreProgram, size);
   to = putPadded(to, texts.retractThenX);
   to = putNumber(to, x);
-  to = putBytes(to, beforeY);
+  to = putBytes(to, texts.beforeY);
   to = putNumber(to, y);
-  to = putBytes(to, beforeZ);
+  to = putBytes(to, texts.beforeZ);
   to = putNumber(to, z);
   putPadded(to, texts.feedTail);
 }
@@ -84,7 +84,11 @@ float singleDifference(float a, float b) {
 }  // namespace
 
 BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings) {
-  return {padded(retractLine(settings) + "X"), padded("F" + settings.workingFeedText + "\r\n")};
+  BoreBlockTexts texts{padded(retractLine(settings) + "X"),
+                       padded("F" + settings.workingFeedText + "\r\n")};
+  texts.fixedLength = texts.retractThenX.length + BoreBlockTexts::beforeY.size() +
+                      BoreBlockTexts::beforeZ.size() + texts.feedTail.length;
+  return texts;
 }
 
 float planDistance(const BorePoints& bore, const AxisStates& axes) {
@@ -125,13 +129,13 @@ bool beyondStep(const StepTest& test, const BorePoints& bore, const AxisStates& 
 }
 
 void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,
-                   std::string_view line, TextFileTable& files, std::int16_t boreFile) {
+                   std::string_view line, TextFileTable& files, TextFile& boreProgram) {
   switch (decision) {
     case LineDecision::copiedAsHead:
-      files.writeLine(boreFile, line);
+      files.writeBytes(boreProgram, {line, "\r\n"});
       return;
     case LineDecision::boreBlock:
-      writeBoreBlock(axes, texts, files, boreFile);
+      writeBoreBlock(axes, texts, files, boreProgram);
       return;
     case LineDecision::nothing:
       return;

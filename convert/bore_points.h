@@ -12,6 +12,7 @@
 namespace iso2tlv {
 
 class TextFileTable;
+struct TextFile;
 
 // What the bore-point rules make of one source line.
 enum class LineDecision : std::uint8_t {
@@ -78,15 +79,18 @@ struct PaddedText {
 // composed once from the entered texts: a block is then these and the
 // three number texts, appended in one write.
 struct BoreBlockTexts {
+  static constexpr std::string_view beforeY = "Y";
+  static constexpr std::string_view beforeZ = "\r\nZ";
   PaddedText retractThenX;  // "Z" safety "F" rapid CR LF "X"
   PaddedText feedTail;      // "F" working feed CR LF
+  std::size_t fixedLength = 0;  // a block's bytes besides its three number texts
 };
 BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings);
 
-// Writes the lines a decision gives to the bore program open under file
-// number `boreFile`: the line itself, a bore block, or nothing.
+// Writes the lines a decision gives to the bore program, an output file of
+// the table: the line itself, a bore block, or nothing.
 void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,
-                   std::string_view line, TextFileTable& files, std::int16_t boreFile);
+                   std::string_view line, TextFileTable& files, TextFile& boreProgram);
 
 // Retract, M30 and the end marker line.
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

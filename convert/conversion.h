@@ -48,7 +48,7 @@ std::string conversionCounts(const Conversion& conversion);
 template <class EachLine>
 void readEveryLine(TextFileTable& files, EachLine&& eachLine) {
   TextFile& source = files.inputFile(sourceFile);
-  while (!files.atEndOfFile(source)) eachLine(files.readLine(source));
+  for (std::string_view line; (line = files.readLine(source)).data() != nullptr;) eachLine(line);
 }
 
 // The line counting pass: opens the source as file 1, counts its lines,
@@ -77,16 +77,18 @@ void runPass(Conversion& conversion, float step, TextFileTable& files,
 }
 
 // The line sink of a conversion: each decision into the bore program open
-// as file 2. The pass ends with writeClosingBlock.
+// as file 2, which is looked up once, when the writer is made. The pass
+// ends with writeClosingBlock.
 struct BoreProgramWriter {
   const ConversionSettings& settings;
   TextFileTable& files;
   const BoreBlockTexts texts = composeBoreBlockTexts(settings);
+  TextFile& boreProgram = files.outputFile(boreFile);
 
   void operator()(const Conversion& conversion, LineDecision decision) const {
     // Most lines of a sparse source write nothing: no call for them.
     if (decision == LineDecision::nothing) return;
-    writeDecision(decision, conversion.axes, texts, conversion.currentLine, files, boreFile);
+    writeDecision(decision, conversion.axes, texts, conversion.currentLine, files, boreProgram);
   }
 };
 

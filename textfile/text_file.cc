@@ -1,6 +1,9 @@
 #include "textfile/text_file.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -127,12 +130,13 @@ void takeEndOfFullLine(TextFile& file, char lastCollected) {
   }
 }
 
-std::string_view takeLine(TextFile& file) {
+// Any line, by the rules in full; at the end a view without data.
+std::string_view takeAnyLine(TextFile& file) {
   char* const line = file.buffer.get() + inputBlockSize;
   std::size_t length = 0;
   for (;;) {
     if (!haveByte(file)) {
-      if (length == 0) raiseError(error::readPastEnd);
+      if (length == 0) return {};
       return {line, length};
     }
     const char* const from = file.buffer.get() + file.index;
@@ -159,6 +163,46 @@ std::string_view takeLine(TextFile& file) {
       return {line, length};
     }
   }
+}
+
+// The index of the first `byte` in [from, from + span), span when there is
+// none. Thirty-two bytes are compared at a time, which covers most lines at
+// once, so up to 31 bytes behind the span are read and ignored: the input
+// buffer has room for them, and they are never uninitialised.
+template <char byte>
+std::size_t findByte(const char* from, std::size_t span) {
+  const __m128i wanted = _mm_set1_epi8(byte);
+  const auto marksAt = [wanted](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+  };
+  for (std::size_t at = 0; at < span; at += 32) {
+    const std::uint32_t marks = marksAt(from + at) | marksAt(from + at + 16) << 16;
+    if (marks != 0) return std::min(at + static_cast<std::size_t>(std::countr_zero(marks)), span);
+  }
+  return span;
+}
+
+// Nearly every line is taken here, as a view of the block: its line end
+// lies within the block and within 255 bytes (a CR right behind 255 bytes
+// ends the full line all the same), and for a CR no LF stands right before
+// it and the LF bytes behind it end within the block or the block is the
+// last. Any other line, and the end, go to takeAnyLine.
+std::string_view takeLine(TextFile& file) {
+  const char* const from = file.buffer.get() + file.index;
+  const char* const end = file.buffer.get() + file.blockEnd;
+  const std::size_t span = std::min(file.blockEnd - file.index, maxLineLength + 1);
+  const std::size_t length =
+      file.linesEndInLf ? findByte<lf>(from, span) : findByte<cr>(from, span);
+  if (length == span) return takeAnyLine(file);
+  const char* next = from + length + 1;
+  if (!file.linesEndInLf) {
+    if (length > 0 && from[length - 1] == lf) return takeAnyLine(file);
+    while (next < end && *next == lf) ++next;
+    if (next == end && !file.lastBlock) return takeAnyLine(file);
+  }
+  file.index = static_cast<std::size_t>(next - file.buffer.get());
+  return {from, length};
 }
 
 // Counting lines by their CR bytes, a block at a time. From the start of a
@@ -313,9 +357,11 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
   try {
     files_.reserve(files_.size() + 1);
     path.assign(name);
-    file.buffer = std::make_unique_for_overwrite<char[]>(
-        file.mode == FileMode::input ? inputBlockSize + maxLineLength
-                                     : outputBufferSize + appendSlack);
+    // An input buffer starts as 0 bytes: findByte reads a little past the
+    // bytes read, and what it finds there must not be uninitialised.
+    file.buffer = file.mode == FileMode::input
+                      ? std::make_unique<char[]>(inputBlockSize + maxLineLength)
+                      : std::make_unique_for_overwrite<char[]>(outputBufferSize + appendSlack);
   } catch (const std::bad_alloc&) {
     raiseError(error::textStorageFull);
   }
@@ -332,7 +378,9 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
 }
 
 std::string_view TextFileTable::readLine(std::int16_t number) {
-  return takeLine(inputFile(number));
+  const std::string_view line = takeLine(inputFile(number));
+  if (line.data() == nullptr) raiseError(error::readPastEnd);
+  return line;
 }
 
 TextFile& TextFileTable::inputFile(std::int16_t number) {
@@ -340,8 +388,6 @@ TextFile& TextFileTable::inputFile(std::int16_t number) {
 }
 
 std::string_view TextFileTable::readLine(TextFile& file) { return takeLine(file); }
-
-bool TextFileTable::atEndOfFile(TextFile& file) { return !haveByte(file); }
 
 std::int64_t TextFileTable::countLines(std::int16_t number) {
   TextFile& file = fileFor(files_, number, FileMode::input);
@@ -368,7 +414,14 @@ void TextFileTable::writeLine(std::int16_t number, std::string_view text) {
 
 void TextFileTable::writeBytes(std::int16_t number,
                                std::initializer_list<std::string_view> pieces) {
-  TextFile& file = fileFor(files_, number, FileMode::output);
+  writeBytes(outputFile(number), pieces);
+}
+
+TextFile& TextFileTable::outputFile(std::int16_t number) {
+  return fileFor(files_, number, FileMode::output);
+}
+
+void TextFileTable::writeBytes(TextFile& file, std::initializer_list<std::string_view> pieces) {
   std::size_t length = 0;
   for (const std::string_view piece : pieces) length += piece.size();
   if (file.index + length > outputBufferSize) flushFile(file);
@@ -383,8 +436,7 @@ void TextFileTable::writeBytes(std::int16_t number,
   file.index += length;
 }
 
-char* TextFileTable::appendRoom(std::int16_t number, std::size_t size) {
-  TextFile& file = fileFor(files_, number, FileMode::output);
+char* TextFileTable::appendRoom(TextFile& file, std::size_t size) {
   if (file.index + size > outputBufferSize) flushFile(file);
   char* const room = file.buffer.get() + file.index;
   file.index += size;

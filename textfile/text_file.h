@@ -50,22 +50,27 @@ class TextFileTable {
   // May look ahead; never moves the read position.
   bool atEndOfFile(std::int16_t number);
   // The file open for input under number, for a loop over its lines that
-  // looks it up once, with the two calls below, which do as those above. It
-  // stays valid until a file is opened or all are closed.
+  // looks it up once. It stays valid until a file is opened or all are
+  // closed.
   TextFile& inputFile(std::int16_t number);
+  // The next line, as readLine above gives it, or where atEndOfFile would
+  // be true a view without data (nullptr): one call a line.
   std::string_view readLine(TextFile& file);
-  bool atEndOfFile(TextFile& file);
   // The text, then CR LF.
   void writeLine(std::int16_t number, std::string_view text);
   // The pieces joined, as they are: lines the caller composed, their CR LF
   // included, appended with one check for room and no joined copy made.
   void writeBytes(std::int16_t number, std::initializer_list<std::string_view> pieces);
+  // The file open for output under number, for a writer that looks it up
+  // once, with the two calls below. Valid as long as inputFile's.
+  TextFile& outputFile(std::int16_t number);
+  void writeBytes(TextFile& file, std::initializer_list<std::string_view> pieces);
   // Room for `size` bytes (at most outputBufferSize) at the end of the
   // output, for the caller to fill at once with composed lines, as
   // writeBytes would append them. The appendSlack bytes behind the room may
   // be written too (what follows overwrites them), so that short texts go
   // in as copies of a fixed size.
-  char* appendRoom(std::int16_t number, std::size_t size);
+  char* appendRoom(TextFile& file, std::size_t size);
   // Hands every line given to writeLine to the file system; raises the
   // write's error (61 for a full disk) when it refuses.
   void flushOutput();
