@@ -47,18 +47,25 @@ char* putBytes(char* to, std::string_view bytes) {
   return to + bytes.size();
 }
 
+// Entered texts of tens of kilobytes make a block longer than the output
+// buffer: it goes piece by piece. Apart, so that the common block's path
+// keeps no frame for it.
+[[gnu::noinline]] void writeLongBoreBlock(const AxisStates& axes, const BoreBlockTexts& texts,
+                                          TextFileTable& files, TextFile& boreProgram) {
+  files.writeBytes(boreProgram, {texts.retractThenX.text(), axes[0].numberText, texts.beforeY,
+                                 axes[1].numberText, texts.beforeZ, axes[2].numberText,
+                                 texts.feedTail.text()});
+}
+
+}  // namespace
+
 void writeBoreBlock(const AxisStates& axes, const BoreBlockTexts& texts, TextFileTable& files,
                     TextFile& boreProgram) {
   const NumberText& x = axes[0].numberText;
   const NumberText& y = axes[1].numberText;
   const NumberText& z = axes[2].numberText;
   const std::size_t size = texts.fixedLength + x.size() + y.size() + z.size();
-  if (size > outputBufferSize) {
-    // Entered texts of tens of kilobytes: piece by piece.
-    files.writeBytes(boreProgram, {texts.retractThenX.text(), x, texts.beforeY, y, texts.beforeZ, z,
-                                   texts.feedTail.text()});
-    return;
-  }
+  if (size > outputBufferSize) return writeLongBoreBlock(axes, texts, files, boreProgram);
   // Retract, position and plunge line in one write: a failure keeps what
   // the file system took, and nothing else splits a block.
   char* to = files.appendRoom(boreProgram, size);
@@ -70,6 +77,8 @@ void writeBoreBlock(const AxisStates& axes, const BoreBlockTexts& texts, TextFil
   to = putNumber(to, z);
   putPadded(to, texts.feedTail);
 }
+
+namespace {
 
 // The difference of two singles rounded to a single, as the extended
 // path rounds it: exact in double when their exponents lie at most 28
@@ -126,20 +135,6 @@ bool beyondStep(const StepTest& test, const BorePoints& bore, const AxisStates& 
   if (square > test.beyond) return true;
   if (square < test.within) return false;
   return test.step < planDistance(bore, axes);
-}
-
-void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,
-                   std::string_view line, TextFileTable& files, TextFile& boreProgram) {
-  switch (decision) {
-    case LineDecision::copiedAsHead:
-      files.writeBytes(boreProgram, {line, "\r\n"});
-      return;
-    case LineDecision::boreBlock:
-      writeBoreBlock(axes, texts, files, boreProgram);
-      return;
-    case LineDecision::nothing:
-      return;
-  }
 }
 
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

@@ -8,11 +8,9 @@
 #include "convert/axis_scanner.h"
 #include "convert/conversion_settings.h"
 #include "textfile/text.h"
+#include "textfile/text_file.h"
 
 namespace iso2tlv {
-
-class TextFileTable;
-struct TextFile;
 
 // What the bore-point rules make of one source line.
 enum class LineDecision : std::uint8_t {
@@ -87,10 +85,21 @@ struct BoreBlockTexts {
 };
 BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings);
 
-// Writes the lines a decision gives to the bore program, an output file of
-// the table: the line itself, a bore block, or nothing.
-void writeDecision(LineDecision decision, const AxisStates& axes, const BoreBlockTexts& texts,
-                   std::string_view line, TextFileTable& files, TextFile& boreProgram);
+// A bore block at the axes' X, Y and Z, appended in one piece to the bore
+// program, an output file of the table.
+void writeBoreBlock(const AxisStates& axes, const BoreBlockTexts& texts, TextFileTable& files,
+                    TextFile& boreProgram);
+
+// Writes the lines a decision gives to the bore program: the line itself,
+// a bore block, or nothing. Here, so that the pass's loop holds it.
+inline void writeDecision(LineDecision decision, const AxisStates& axes,
+                          const BoreBlockTexts& texts, std::string_view line,
+                          TextFileTable& files, TextFile& boreProgram) {
+  if (decision == LineDecision::boreBlock)
+    writeBoreBlock(axes, texts, files, boreProgram);
+  else if (decision == LineDecision::copiedAsHead)
+    files.writeBytes(boreProgram, {line, "\r\n"});
+}
 
 // Retract, M30 and the end marker line.
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

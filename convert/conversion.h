@@ -86,8 +86,6 @@ struct BoreProgramWriter {
   TextFile& boreProgram = files.outputFile(boreFile);
 
   void operator()(const Conversion& conversion, LineDecision decision) const {
-    // Most lines of a sparse source write nothing: no call for them.
-    if (decision == LineDecision::nothing) return;
     writeDecision(decision, conversion.axes, texts, conversion.currentLine, files, boreProgram);
   }
 };

@@ -165,22 +165,26 @@ std::string_view takeAnyLine(TextFile& file) {
   }
 }
 
-// The index of the first `byte` in [from, from + span), span when there is
-// none. Thirty-two bytes are compared at a time, which covers most lines at
-// once, so up to 31 bytes behind the span are read and ignored: the input
-// buffer has room for them, and they are never uninitialised.
+// A line's end is looked for in its first 256 bytes: 255 bytes of line and
+// the CR (LF) behind them.
+constexpr std::size_t lineEndSpan = maxLineLength + 1;
+
+// The index of the first `byte` in the 256 bytes from `from`, npos when
+// there is none. Thirty-two bytes are compared at a time, which covers most
+// lines at once. The bytes may run past those read: the input buffer has
+// room for them, and they are never uninitialised.
 template <char byte>
-std::size_t findByte(const char* from, std::size_t span) {
+std::size_t findLineEndByte(const char* from) {
   const __m128i wanted = _mm_set1_epi8(byte);
   const auto marksAt = [wanted](const char* at) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
   };
-  for (std::size_t at = 0; at < span; at += 32) {
+  for (std::size_t at = 0; at < lineEndSpan; at += 32) {
     const std::uint32_t marks = marksAt(from + at) | marksAt(from + at + 16) << 16;
-    if (marks != 0) return std::min(at + static_cast<std::size_t>(std::countr_zero(marks)), span);
+    if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks));
   }
-  return span;
+  return std::string_view::npos;
 }
 
 // Nearly every line is taken here, as a view of the block: its line end
@@ -190,16 +194,19 @@ std::size_t findByte(const char* from, std::size_t span) {
 // last. Any other line, and the end, go to takeAnyLine.
 std::string_view takeLine(TextFile& file) {
   const char* const from = file.buffer.get() + file.index;
-  const char* const end = file.buffer.get() + file.blockEnd;
-  const std::size_t span = std::min(file.blockEnd - file.index, maxLineLength + 1);
-  const std::size_t length =
-      file.linesEndInLf ? findByte<lf>(from, span) : findByte<cr>(from, span);
-  if (length == span) return takeAnyLine(file);
+  const std::size_t left = file.blockEnd - file.index;
+  const std::size_t length = file.linesEndInLf ? findLineEndByte<lf>(from) : findLineEndByte<cr>(from);
+  if (length >= left) return takeAnyLine(file);
   const char* next = from + length + 1;
   if (!file.linesEndInLf) {
     if (length > 0 && from[length - 1] == lf) return takeAnyLine(file);
-    while (next < end && *next == lf) ++next;
-    if (next == end && !file.lastBlock) return takeAnyLine(file);
+    const char* const end = from + left;
+    if (next + 1 < end && next[0] == lf && next[1] != lf) {
+      ++next;  // the one LF of most lines
+    } else {
+      while (next < end && *next == lf) ++next;
+      if (next == end && !file.lastBlock) return takeAnyLine(file);
+    }
   }
   file.index = static_cast<std::size_t>(next - file.buffer.get());
   return {from, length};
@@ -295,6 +302,13 @@ void flushFile(TextFile& file) {
   file.untilWriteBack = writeBackSize;
 }
 
+// appendRoom's room where the gathered bytes leave too little.
+[[gnu::noinline]] char* roomAfterFlush(TextFile& file, std::size_t size) {
+  flushFile(file);
+  file.index = size;
+  return file.buffer.get();
+}
+
 // Copies one piece of a line into the output buffer. Most pieces are an
 // axis letter or a number text of at most 9 bytes: two fixed-size copies,
 // overlapping where the piece is shorter than both, cost less than the
@@ -357,10 +371,11 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
   try {
     files_.reserve(files_.size() + 1);
     path.assign(name);
-    // An input buffer starts as 0 bytes: findByte reads a little past the
-    // bytes read, and what it finds there must not be uninitialised.
+    // An input buffer starts as 0 bytes: findLineEndByte looks at up to
+    // 256 bytes from the read index, past the bytes read, and what it finds
+    // there must not be uninitialised.
     file.buffer = file.mode == FileMode::input
-                      ? std::make_unique<char[]>(inputBlockSize + maxLineLength)
+                      ? std::make_unique<char[]>(inputBlockSize + lineEndSpan)
                       : std::make_unique_for_overwrite<char[]>(outputBufferSize + appendSlack);
   } catch (const std::bad_alloc&) {
     raiseError(error::textStorageFull);
@@ -437,10 +452,10 @@ void TextFileTable::writeBytes(TextFile& file, std::initializer_list<std::string
 }
 
 char* TextFileTable::appendRoom(TextFile& file, std::size_t size) {
-  if (file.index + size > outputBufferSize) flushFile(file);
-  char* const room = file.buffer.get() + file.index;
-  file.index += size;
-  return room;
+  const std::size_t at = file.index;
+  if (at + size > outputBufferSize) return roomAfterFlush(file, size);
+  file.index = at + size;
+  return file.buffer.get() + at;
 }
 
 void TextFileTable::flushOutput() {
