@@ -110,6 +110,27 @@ Lines operator+(Lines first, const Lines& second) {
   return first;
 }
 
+// A line's end is looked for 32 bytes at a time from its start, in no more
+// than 256 bytes: line ends on either side of those edges, after CR and
+// LF, and CR bytes an LF makes data, are all read by the same rules.
+TEST_F(TextFileTest, FindsTheLineEndOnEitherSideOfThePiecesItLooksAt) {
+  for (const std::size_t length : {0, 1, 31, 32, 33, 64, 224, 252, 253, 254, 255, 256, 257, 288}) {
+    SCOPED_TRACE(length);
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('a' + i % 26);
+    Lines pieces;  // the line cut every 255 bytes
+    for (std::size_t at = 0; at == 0 || at < length; at += maxLineLength)
+      pieces.push_back(line.substr(at, maxLineLength));
+    std::vector<ReadCase> cases = {
+        {"CR LF", "A\r\n" + line + "\r\nB\r\n", Lines{"A"} + pieces + Lines{"B"}},
+        {"CR", "A\r" + line + "\rB", Lines{"A"} + pieces + Lines{"B"}},
+        {"LF", "A\n" + line + "\nB\n", Lines{"A"} + pieces + Lines{"B"}},
+    };
+    if (length <= 252) cases.push_back({"LF before the CR", line + "\n\rC\r\nD", {line + "\n\rC", "D"}});
+    expectReads(cases);
+  }
+}
+
 // Line ends, Ctrl-Z bytes and file ends on both sides of a block boundary.
 TEST_F(TextFileTest, ReadsAcrossBlockBoundaries) {
   constexpr std::size_t block = inputBlockSize;
@@ -140,6 +161,10 @@ TEST_F(TextFileTest, ReadsAcrossBlockBoundaries) {
       {"LF last in the block, one byte more", joined(lfBlock, "\n") + "X", lfBlock + Lines{"X"}},
       {"LF line across the boundary", joined(lfShortOfBlock, "\n") + std::string(20, 'z') + "\nEND",
        lfShortOfBlock + Lines{std::string(20, 'z'), "END"}},
+      // The reader may look past the bytes read, where those of the block
+      // before still lie: none of its line ends counts.
+      {"a short last block, no CR in it", joined(crBlock, "\r\n") + "XYZ", crBlock + Lines{"XYZ"}},
+      {"a short last block cut by Ctrl-Z", joined(crBlock, "\r\n") + "XYZ\x1a\r\n", crBlock + Lines{"XYZ"}},
   };
   expectReads(cases);
 }

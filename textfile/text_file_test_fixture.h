@@ -74,6 +74,18 @@ class TextFileTest : public testing::Test {
     EXPECT_EQ(raisedCode([&] { files.readLine(source); }), error::readPastEnd);
     EXPECT_TRUE(files.atEndOfFile(source));
     files.closeAllFiles();
+    // Read by its handle, as a pass does, it gives the same lines, each a
+    // view with data (an empty line too), and at the end, however often
+    // asked, a view without.
+    files.openFile("I", source, path(name));
+    TextFile& handle = files.inputFile(source);
+    std::vector<std::string> byHandle;
+    for (std::string_view line; (line = files.readLine(handle)).data() != nullptr;)
+      byHandle.emplace_back(line);
+    EXPECT_EQ(byHandle, lines) << name;
+    EXPECT_EQ(files.readLine(handle).data(), nullptr);
+    EXPECT_TRUE(files.atEndOfFile(source));
+    files.closeAllFiles();
     // Counting them comes to the same, and to the end.
     files.openFile("I", source, path(name));
     EXPECT_EQ(files.countLines(source), static_cast<std::int64_t>(lines.size())) << name;
