@@ -33,7 +33,8 @@ PaddedText padded(std::string text) {
 char* putPadded(char* to, const PaddedText& text) {
   const char* const from = text.bytes.data();
   std::memcpy(to, from, piece);
-  for (std::size_t at = piece; at < text.length; at += piece) std::memcpy(to + at, from + at, piece);
+  for (std::size_t at = piece; at < text.length; at += piece)
+    std::memcpy(to + at, from + at, piece);
   return to + text.length;
 }
 

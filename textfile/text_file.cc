@@ -187,31 +187,6 @@ std::size_t findLineEndByte(const char* from) {
   return std::string_view::npos;
 }
 
-// Nearly every line is taken here, as a view of the block: its line end
-// lies within the block and within 255 bytes (a CR right behind 255 bytes
-// ends the full line all the same), and for a CR no LF stands right before
-// it and the LF bytes behind it end within the block or the block is the
-// last. Any other line, and the end, go to takeAnyLine.
-std::string_view takeLine(TextFile& file) {
-  const char* const from = file.buffer.get() + file.index;
-  const std::size_t left = file.blockEnd - file.index;
-  const std::size_t length = file.linesEndInLf ? findLineEndByte<lf>(from) : findLineEndByte<cr>(from);
-  if (length >= left) return takeAnyLine(file);
-  const char* next = from + length + 1;
-  if (!file.linesEndInLf) {
-    if (length > 0 && from[length - 1] == lf) return takeAnyLine(file);
-    const char* const end = from + left;
-    if (next + 1 < end && next[0] == lf && next[1] != lf) {
-      ++next;  // the one LF of most lines
-    } else {
-      while (next < end && *next == lf) ++next;
-      if (next == end && !file.lastBlock) return takeAnyLine(file);
-    }
-  }
-  file.index = static_cast<std::size_t>(next - file.buffer.get());
-  return {from, length};
-}
-
 // Counting lines by their CR bytes, a block at a time. From the start of a
 // line to the last CR in the block and the LF bytes behind it, every CR
 // ends a line, and only a CR does, when no LF stands right before a CR and
@@ -393,7 +368,7 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
 }
 
 std::string_view TextFileTable::readLine(std::int16_t number) {
-  const std::string_view line = takeLine(inputFile(number));
+  const std::string_view line = readLine(inputFile(number));
   if (line.data() == nullptr) raiseError(error::readPastEnd);
   return line;
 }
@@ -402,7 +377,31 @@ TextFile& TextFileTable::inputFile(std::int16_t number) {
   return fileFor(files_, number, FileMode::input);
 }
 
-std::string_view TextFileTable::readLine(TextFile& file) { return takeLine(file); }
+// Nearly every line is taken here, as a view of the block: its line end
+// lies within the block and within 255 bytes (a CR right behind 255 bytes
+// ends the full line all the same), and for a CR no LF stands right before
+// it and the LF bytes behind it end within the block or the block is the
+// last. Any other line, and the end, go to takeAnyLine.
+std::string_view TextFileTable::readLine(TextFile& file) {
+  const char* const from = file.buffer.get() + file.index;
+  const std::size_t left = file.blockEnd - file.index;
+  const std::size_t length =
+      file.linesEndInLf ? findLineEndByte<lf>(from) : findLineEndByte<cr>(from);
+  if (length >= left) return takeAnyLine(file);
+  const char* next = from + length + 1;
+  if (!file.linesEndInLf) {
+    if (length > 0 && from[length - 1] == lf) return takeAnyLine(file);
+    const char* const end = from + left;
+    if (next + 1 < end && next[0] == lf && next[1] != lf) {
+      ++next;  // the one LF of most lines
+    } else {
+      while (next < end && *next == lf) ++next;
+      if (next == end && !file.lastBlock) return takeAnyLine(file);
+    }
+  }
+  file.index = static_cast<std::size_t>(next - file.buffer.get());
+  return {from, length};
+}
 
 std::int64_t TextFileTable::countLines(std::int16_t number) {
   TextFile& file = fileFor(files_, number, FileMode::input);
@@ -412,7 +411,7 @@ std::int64_t TextFileTable::countLines(std::int16_t number) {
     // The reader, to the end of this block (and over its edge).
     const std::uint64_t block = file.taken;
     do {
-      static_cast<void>(takeLine(file));
+      static_cast<void>(readLine(file));
       ++lines;
     } while (file.taken == block && file.index < file.blockEnd);
   }

@@ -126,7 +126,8 @@ TEST_F(TextFileTest, FindsTheLineEndOnEitherSideOfThePiecesItLooksAt) {
         {"CR", "A\r" + line + "\rB", Lines{"A"} + pieces + Lines{"B"}},
         {"LF", "A\n" + line + "\nB\n", Lines{"A"} + pieces + Lines{"B"}},
     };
-    if (length <= 252) cases.push_back({"LF before the CR", line + "\n\rC\r\nD", {line + "\n\rC", "D"}});
+    if (length <= 252)
+      cases.push_back({"LF before the CR", line + "\n\rC\r\nD", {line + "\n\rC", "D"}});
     expectReads(cases);
   }
 }
@@ -164,7 +165,8 @@ TEST_F(TextFileTest, ReadsAcrossBlockBoundaries) {
       // The reader may look past the bytes read, where those of the block
       // before still lie: none of its line ends counts.
       {"a short last block, no CR in it", joined(crBlock, "\r\n") + "XYZ", crBlock + Lines{"XYZ"}},
-      {"a short last block cut by Ctrl-Z", joined(crBlock, "\r\n") + "XYZ\x1a\r\n", crBlock + Lines{"XYZ"}},
+      {"a short last block cut by Ctrl-Z", joined(crBlock, "\r\n") + "XYZ\x1a\r\n",
+       crBlock + Lines{"XYZ"}},
   };
   expectReads(cases);
 }
