@@ -109,6 +109,13 @@ TEST_F(BorePointsTest, SourcesAndSettingsGiveTheseBorePrograms) {
       {"entered texts kept as entered", crlfLines({"Z-2", "X10"}),
        settingsWith(5, "5.0", "050", "2000"),
        crlfLines({"Z-2", "Z5.0F2000", "X10Y", "Z-2F050", "Z5.0F2000", "M30", "\x03"})},
+      // The texts around the numbers go in as 16-byte pieces: three of
+      // them, and one exactly filled.
+      {"entered texts of several pieces", crlfLines({"Z-2", "X10"}),
+       settingsWith(5, std::string(20, '5'), std::string(13, '1'), std::string(14, '2')),
+       crlfLines({"Z-2", "Z" + std::string(20, '5') + "F" + std::string(14, '2'), "X10Y",
+                  "Z-2F" + std::string(13, '1'), "Z" + std::string(20, '5') + "F" +
+                  std::string(14, '2'), "M30", "\x03"})},
       {"entered texts longer than the output buffer", crlfLines({"Z-2", "X10"}),
        settingsWith(5, std::string(40000, '5'), "100", std::string(30000, '1')),
        crlfLines({"Z-2", "Z" + std::string(40000, '5') + "F" + std::string(30000, '1'), "X10Y",

@@ -323,7 +323,10 @@ TEST_F(TextFileTest, WrongModeOrNumberIsBadFileMode) {
   EXPECT_EQ(raisedCode([&] { files.readLine(bore); }), error::badFileMode);
   EXPECT_EQ(raisedCode([&] { files.atEndOfFile(bore); }), error::badFileMode);
   EXPECT_EQ(raisedCode([&] { files.writeLine(source, "X"); }), error::badFileMode);
+  EXPECT_EQ(raisedCode([&] { files.inputFile(bore); }), error::badFileMode);
+  EXPECT_EQ(raisedCode([&] { files.outputFile(source); }), error::badFileMode);
   EXPECT_EQ(raisedCode([&] { files.readLine(3); }), error::badFileMode);
+  EXPECT_EQ(raisedCode([&] { files.outputFile(3); }), error::badFileMode);
   EXPECT_EQ(raisedCode([&] { files.atEndOfFile(3); }), error::badFileMode);
   EXPECT_EQ(raisedCode([&] { files.writeLine(3, "X"); }), error::badFileMode);
   files.closeAllFiles();
