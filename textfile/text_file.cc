@@ -25,8 +25,9 @@ struct TextFile {
   FileMode mode;
   OpenFile opened;
   // Input: the block, then room for a line readLine cannot hand out as a
-  // view of the block. Output: the lines gathered for the next write. On
-  // the heap, so a view of the line survives the table growing.
+  // view of the block, and the slack behind it. Output: the lines gathered
+  // for the next write. On the heap, so a view of the line survives the
+  // table growing.
   std::unique_ptr<char[]> buffer;
   // Input: the read index in the block. Output: the bytes gathered.
   std::size_t index = 0;
@@ -314,7 +315,7 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
     files_.reserve(files_.size() + 1);
     path.assign(name);
     file.buffer = std::make_unique_for_overwrite<char[]>(
-        file.mode == FileMode::input ? inputBlockSize + maxLineLength
+        file.mode == FileMode::input ? inputBlockSize + maxLineLength + lineSlack
                                      : outputBufferSize + appendSlack);
   } catch (const std::bad_alloc&) {
     raiseError(error::textStorageFull);
