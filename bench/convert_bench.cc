@@ -32,7 +32,8 @@ std::vector<std::string> sourceProgram(SourceCase kind) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = bytes.find("\r\n", start);
-    lines.push_back(bytes.substr(start, end - start));
+    // With the slack behind it that the reader leaves behind every line.
+    lines.push_back(bytes.substr(start, end - start).append(lineSlack, '\0'));
     start = end + 2;
   }
   return lines;
@@ -53,7 +54,8 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
                      const ConversionSettings& settings) {
   const std::string boreName = "/tmp/iso2tlv-convert-bench-" + std::to_string(getpid()) + ".tlv";
   std::int64_t sourceBytes = 0;
-  for (const std::string& line : source) sourceBytes += static_cast<std::int64_t>(line.size()) + 2;
+  for (const std::string& line : source)
+    sourceBytes += static_cast<std::int64_t>(line.size() - lineSlack) + 2;
   std::int64_t blocks = 0;
   TextFileTable files;
   const BoreBlockTexts texts = composeBoreBlockTexts(settings);
@@ -65,8 +67,9 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
     BorePoints bore;
     files.openFile("O", 2, boreName);
     TextFile& boreProgram = files.outputFile(2);
-    for (const std::string& line : source) {
-      scanLine(axes, line);
+    for (const std::string& padded : source) {
+      const std::string_view line(padded.data(), padded.size() - lineSlack);
+      scanReadLine(axes, line);
       writeDecision(decideLine(bore, axes, step, line), axes, texts, line, files, boreProgram);
     }
     writeClosingBlock(settings, files, 2);

@@ -1,48 +1,76 @@
 #include "convert/axis_scanner.h"
 
-#include <algorithm>
+#include <emmintrin.h>
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
+#include "textfile/text_file.h"
 
 namespace iso2tlv {
 
 namespace {
 
-// "+", ",", "-", ".", "/" and the digits: the bytes a number text may hold.
-bool isNumberCharacter(unsigned char byte) { return byte >= 43 && byte <= 57; }
+// A line is looked at 16 bytes at a time with SSE2, which every x86-64
+// processor has. A piece may reach up to 15 bytes past the line's end,
+// into the slack behind it; the bits of those bytes are dropped.
+constexpr std::size_t piece = 16;
+static_assert(lineSlack >= piece);
 
 constexpr std::size_t maxNumberText = 9;
 
-// The high bit of the first byte of word that is 0, and maybe of some
-// after it (a borrow runs on from a 0 byte); nothing when none is 0.
-ByteWord firstZeroByte(ByteWord word) { return (word - everyByte) & ~word & highBits; }
+__m128i pieceAt(const char* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
 
-// The high bit of every byte of word that is a number character.
-ByteWord numberBytes(ByteWord word) { return bytesInRange(word, 43, 57); }
+// Bit i set where byte i of the piece is the letter.
+std::uint64_t matches(__m128i bytes, __m128i letter) {
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, letter)));
+}
 
-// The place of the first occurrence of letter in the line, the first byte
-// being 1; 0 where it does not occur. The capital letter counts wherever
-// it stands, comments included. For a line of 8 bytes or more the last
-// word ends with the line and may overlap the one before; the letter does
-// not stand in the bytes they share.
-std::size_t letterPlace(std::string_view line, unsigned char letter) {
-  const std::size_t size = line.size();
-  if (size < byteWordSize) {
-    for (std::size_t at = 0; at < size; ++at)
-      if (static_cast<unsigned char>(line[at]) == letter) return at + 1;
-    return 0;
+// Bit i set where byte i of the piece is "+", ",", "-", ".", "/" or a
+// digit (codes 43 to 57), the bytes a number text may hold.
+std::uint64_t numberCharacters(__m128i bytes) {
+  const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(43));
+  const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(14)), shifted);
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(inRange));
+}
+
+// The bits of the first `count` bytes (count < 64).
+std::uint64_t firstBytes(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
+
+// 1 + the index of the lowest bit set; 0 when none is.
+std::size_t placeOfFirst(std::uint64_t found) {
+  return found == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(found)) + 1;
+}
+
+// Where the three axis letters first occur in a line of more than 64
+// bytes, the first byte being 1; 0 for a letter that does not occur:
+// looked for only until every letter has been found. Rare enough to be
+// kept out of the common line's way.
+struct LetterPlaces {
+  std::size_t x = 0, y = 0, z = 0;
+};
+
+[[gnu::noinline]] LetterPlaces letterPlacesInLongLine(const char* data, std::size_t size,
+                                                      __m128i x, __m128i y, __m128i z) {
+  LetterPlaces places;
+  for (std::size_t at = 0; at < size; at += piece) {
+    if (places.x != 0 && places.y != 0 && places.z != 0) break;
+    const __m128i bytes = pieceAt(data + at);
+    const std::uint64_t inLine = size - at < piece ? firstBytes(size - at) : ~std::uint64_t{0};
+    const auto firstIn = [at](std::size_t& place, std::uint64_t found) {
+      if (place == 0 && found != 0) place = at + placeOfFirst(found);
+    };
+    firstIn(places.x, matches(bytes, x) & inLine);
+    firstIn(places.y, matches(bytes, y) & inLine);
+    firstIn(places.z, matches(bytes, z) & inLine);
   }
-  const ByteWord pattern = everyByte * letter;
-  for (std::size_t from = 0; from < size; from += byteWordSize) {
-    const std::size_t at = std::min(from, size - byteWordSize);
-    const ByteWord found = firstZeroByte(wordAt(line.data() + at) ^ pattern);
-    if (found != 0) return at + lowestMarked(found) + 1;
-  }
-  return 0;
+  return places;
 }
 
 // Makes the number text the run; whether that changed it.
@@ -53,22 +81,18 @@ bool takeRun(NumberText& text, std::string_view run) {
   return true;
 }
 
-void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
+// Inline: one copy for each axis of the common line.
+inline void scanAxis(AxisState& axis, const char* data, std::size_t size, std::size_t place) {
   axis.position = static_cast<int>(place);
   if (place == 0) return;
-  // Up to 8 bytes behind the letter (line[place] being the first) as one
-  // word, in which the bytes past the line's end are 0 and so end the run.
-  // Near the end of a line of 8 bytes or more that is the line's last word
-  // moved down.
-  const std::size_t size = line.size();
+  // The 16 bytes behind the letter (data[place] being the first), of which
+  // those past the line's end count as no number character.
   const std::size_t rest = size - place;
-  const char* const from = line.data() + place;
-  const ByteWord word = rest >= byteWordSize ? wordAt(from)
-                        : size >= byteWordSize && rest > 0
-                            ? wordAt(line.data() + size - byteWordSize) >> (8 * (byteWordSize - rest))
-                            : shortWordAt(from, rest);
-  const ByteWord others = ~numberBytes(word) & highBits;
-  const std::size_t length = lowestMarked(others);  // 8 when there is none
+  const char* const from = data + place;
+  const __m128i bytes = pieceAt(from);
+  const std::uint64_t numbers =
+      numberCharacters(bytes) & (rest < piece ? firstBytes(rest) : ~std::uint64_t{0});
+  const auto length = static_cast<std::size_t>(std::countr_one(numbers));
   if (length == 0) {
     // The letter without a number: the value goes, the earlier text stays.
     axis.value = 0;
@@ -77,25 +101,61 @@ void scanAxis(AxisState& axis, std::string_view line, std::size_t place) {
   // The value is always that of the number text, or 0 after a letter
   // without a number. So a word repeated line after line (Y-200.) keeps its
   // value, unless it was cleared in between.
-  if (length == byteWordSize && rest > byteWordSize &&
-      isNumberCharacter(static_cast<unsigned char>(from[byteWordSize]))) {
+  if (length > byteWordSize) {
     if (!takeRun(axis.numberText, std::string_view(from, maxNumberText)) && axis.value != 0) return;
-  } else {
-    // The bytes below the first that is not a number character.
-    const ByteWord run = word & (((others & (0 - others)) >> 7) - 1);
-    if (axis.numberText.holdsWord(run, length) && axis.value != 0) return;
-    axis.numberText.assignWord(run, length);
-    axis.value = singleFromNumberWord(run, length);
+    axis.value = singleFromText(axis.numberText.view());
     return;
   }
-  axis.value = singleFromText(axis.numberText.view());
+  const auto word = static_cast<ByteWord>(_mm_cvtsi128_si64(bytes));
+  const ByteWord run = word & (~ByteWord{0} >> (8 * (byteWordSize - length)));
+  if (axis.numberText.holdsWord(run, length) && axis.value != 0) return;
+  axis.numberText.assignWord(run, length);
+  axis.value = singleFromNumberWord(run, length);
 }
 
 }  // namespace
 
+// The capital letter counts wherever it stands, comments included. A line
+// of up to 64 bytes, nearly every one, goes into one mask per letter, bit
+// i for byte i, and each letter's first place is its lowest bit.
+void scanReadLine(AxisStates& axes, std::string_view line) {
+  const __m128i x = _mm_set1_epi8(axes[0].letter[0]);
+  const __m128i y = _mm_set1_epi8(axes[1].letter[0]);
+  const __m128i z = _mm_set1_epi8(axes[2].letter[0]);
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  if (size > 64) {
+    const LetterPlaces places = letterPlacesInLongLine(data, size, x, y, z);
+    scanAxis(axes[0], data, size, places.x);
+    scanAxis(axes[1], data, size, places.y);
+    scanAxis(axes[2], data, size, places.z);
+    return;
+  }
+  std::uint64_t foundX = 0, foundY = 0, foundZ = 0;
+  for (std::size_t at = 0; at < size; at += piece) {
+    const __m128i bytes = pieceAt(data + at);
+    foundX |= matches(bytes, x) << at;
+    foundY |= matches(bytes, y) << at;
+    foundZ |= matches(bytes, z) << at;
+  }
+  const std::uint64_t inLine = size < 64 ? firstBytes(size) : ~std::uint64_t{0};
+  scanAxis(axes[0], data, size, placeOfFirst(foundX & inLine));
+  scanAxis(axes[1], data, size, placeOfFirst(foundY & inLine));
+  scanAxis(axes[2], data, size, placeOfFirst(foundZ & inLine));
+}
+
 void scanLine(AxisStates& axes, std::string_view line) {
-  for (AxisState& axis : axes)
-    scanAxis(axis, line, letterPlace(line, static_cast<unsigned char>(axis.letter[0])));
+  // A copy with the slack behind it: on the stack for a line as long as
+  // the reader hands out.
+  if (line.size() > maxLineLength) {
+    std::string copy(line.size() + lineSlack, '\0');
+    line.copy(copy.data(), line.size());
+    scanReadLine(axes, {copy.data(), line.size()});
+    return;
+  }
+  char copy[maxLineLength + lineSlack];
+  line.copy(copy, line.size());
+  scanReadLine(axes, {copy, line.size()});
 }
 
 }  // namespace iso2tlv

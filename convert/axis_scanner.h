@@ -20,7 +20,13 @@ struct AxisState {
 // Index 0, 1, 2 for X, Y, Z.
 using AxisStates = std::array<AxisState, 3>;
 
-// Updates the three records from the current line. Never fails.
+// Update the three records from the current line. scanReadLine takes a
+// line with lineSlack readable bytes behind its end, as every line the
+// reader hands out has (what they hold is no part of the line): it looks
+// at 16 bytes at a time, past the line's end. scanLine takes any line and
+// gives it the slack in a copy. Neither fails, but for memory to copy a
+// line longer than the reader's.
+void scanReadLine(AxisStates& axes, std::string_view line);
 void scanLine(AxisStates& axes, std::string_view line);
 
 }  // namespace iso2tlv

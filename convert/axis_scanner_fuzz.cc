@@ -10,7 +10,9 @@
 // a 0 byte names the three axis letters in the three bytes after it (any
 // bytes, one twice included), else they are X, Y and Z as in a conversion.
 // The value must be the stored single of its number text bit for bit, as
-// the general number reading makes it.
+// the general number reading makes it. Each line is scanned as the reader
+// hands it out, with the slack behind it filled with axis letters and
+// number characters, which must never count.
 
 #include <algorithm>
 #include <bit>
@@ -79,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t end = std::min({input.find('\n'), input.size(), longestLine});
     const std::string_view line = input.substr(0, end);
     const AxisStates before = axes;
-    scanLine(axes, line);
+    std::string padded(line);
+    for (std::size_t i = 0; i < lineSlack; ++i) padded += "X1Y2Z3.4+5-6,7/8"[i];
+    scanReadLine(axes, {padded.data(), line.size()});
     for (std::size_t i = 0; i < axes.size(); ++i) expectAxisScanned(before[i], axes[i], line);
     if (end == input.size()) break;
     input.remove_prefix(input[end] == '\n' ? end + 1 : end);

@@ -111,9 +111,10 @@ TEST(AxisScannerTest, NumberTextIsCopiedAndItsValueConverted) {
   }
 }
 
-// The line is read a word of 8 bytes at a time: runs that end at a word's
-// edge, at the ninth byte or at the line's end, and bytes from 128 up whose
-// low 7 bits are those of a number character or a letter.
+// A number text's bytes are told in one piece, its first 8 bytes taken as
+// one word: runs that end at the word's edge, at the ninth byte, at the
+// line's end or across the edge of a 16-byte piece of the line, and bytes
+// from 128 up whose low 7 bits are those of a number character or a letter.
 TEST(AxisScannerTest, NumberRunsEndWhereTheirBytesEnd) {
   const struct {
     const char* line;
@@ -131,6 +132,8 @@ TEST(AxisScannerTest, NumberRunsEndWhereTheirBytesEnd) {
       {"X1\xAB" "3456789", "1"},
       {"X12\xAB", "12"},
       {"\xD8" "1 X5", "5"},
+      {"G01 G90 G17 G40 X-1.25 Y3", "-1.25"},
+      {"G01 G90 G17 G40 G49 G80 G54 G64 X123456789", "123456789"},
   };
   for (const auto& c : cases) {
     AxisStates axes = startState();
@@ -139,12 +142,13 @@ TEST(AxisScannerTest, NumberRunsEndWhereTheirBytesEnd) {
   }
 }
 
-// Each letter's first place, wherever in the word it falls, in lines of up
-// to five words, filled with bytes that are no axis letter (small letters,
-// and bytes that differ from X, Y or Z only in the high bit).
+// Each letter's first place, wherever in a 16-byte piece it falls, in
+// lines short and long (past 64 bytes the letters are looked for another
+// way), filled with bytes that are no axis letter (small letters, and
+// bytes that differ from X, Y or Z only in the high bit).
 TEST(AxisScannerTest, FindsTheFirstPlaceOfEachLetterAnywhereInTheLine) {
   const std::string_view filler = "\xD8\xD9\xDAxyz1. ";
-  for (std::size_t length = 1; length <= 40; ++length) {
+  for (std::size_t length = 1; length <= 100; ++length) {
     for (std::size_t place = 0; place < length; ++place) {
       std::string line(length, ' ');
       for (std::size_t i = 0; i < length; ++i) line[i] = filler[i % filler.size()];
@@ -172,19 +176,24 @@ TEST(AxisScannerTest, StartStateHoldsUntilALetterIsFollowedByANumber) {
   });
 }
 
-TEST(AxisScannerTest, NeverReadsPastTheEndOfTheLine) {
-  // The bytes behind the line are number characters: they must not count.
-  const std::string buffer = "G1 X12345Y";
-  AxisStates axes = startState();
-  scanLine(axes, std::string_view(buffer).substr(0, 6));
-  EXPECT_EQ(axes[0].numberText, "12");
-  EXPECT_EQ(axes[0].value, 12);
-  EXPECT_EQ(axes[1].position, 0);
+// The bytes behind the line are letters and number characters: they must
+// not count, whether they are the reader's slack or lie behind a view that
+// scanLine copies.
+TEST(AxisScannerTest, NeverTakesTheBytesBehindTheLine) {
+  const std::string buffer = "G1 X12345Y6Z7X8Y9Z0123456789XYZ";
+  for (const auto scan : {scanReadLine, scanLine}) {
+    AxisStates axes = startState();
+    scan(axes, std::string_view(buffer).substr(0, 6));
+    EXPECT_EQ(axes[0].numberText, "12");
+    EXPECT_EQ(axes[0].value, 12);
+    EXPECT_EQ(axes[1].position, 0);
+    EXPECT_EQ(axes[2].position, 0);
 
-  scanLine(axes, std::string_view(buffer).substr(0, 4));
-  EXPECT_EQ(axes[0].position, 4);
-  EXPECT_EQ(axes[0].numberText, "12");
-  EXPECT_EQ(axes[0].value, 0);
+    scan(axes, std::string_view(buffer).substr(0, 4));
+    EXPECT_EQ(axes[0].position, 4);
+    EXPECT_EQ(axes[0].numberText, "12");
+    EXPECT_EQ(axes[0].value, 0);
+  }
 }
 
 TEST(AxisScannerTest, ReadsTheLettersFromTheLetterTable) {

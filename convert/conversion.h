@@ -67,7 +67,7 @@ void runPass(Conversion& conversion, float step, TextFileTable& files,
   const StepTest stepTest = stepTestFor(step);
   readEveryLine(files, [&](std::string_view line) {
     conversion.currentLine = line;
-    scanLine(conversion.axes, conversion.currentLine);
+    scanReadLine(conversion.axes, conversion.currentLine);
     ++conversion.runningLineCount;
     lineCounted(std::as_const(conversion));
     const LineDecision decision =

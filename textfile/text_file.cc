@@ -28,8 +28,9 @@ struct TextFile {
   FileMode mode;
   OpenFile opened;
   // Input: the block, then room for a line readLine cannot hand out as a
-  // view of the block. Output: the lines gathered for the next write. On
-  // the heap, so a view of the line survives the table growing.
+  // view of the block, and the slack behind it. Output: the lines gathered
+  // for the next write. On the heap, so a view of the line survives the
+  // table growing.
   std::unique_ptr<char[]> buffer;
   // Input: the read index in the block. Output: the bytes gathered.
   std::size_t index = 0;
@@ -347,10 +348,12 @@ void TextFileTable::openFile(std::string_view mode, std::int16_t number, std::st
     files_.reserve(files_.size() + 1);
     path.assign(name);
     // An input buffer starts as 0 bytes: findLineEndByte looks at up to
-    // 256 bytes from the read index, past the bytes read, and what it finds
-    // there must not be uninitialised.
+    // 256 bytes from the read index, past the bytes read, and a scan of a
+    // line copied behind the block reads into the slack behind it; what
+    // either finds there must not be uninitialised.
+    static_assert(maxLineLength + lineSlack >= lineEndSpan);
     file.buffer = file.mode == FileMode::input
-                      ? std::make_unique<char[]>(inputBlockSize + lineEndSpan)
+                      ? std::make_unique<char[]>(inputBlockSize + maxLineLength + lineSlack)
                       : std::make_unique_for_overwrite<char[]>(outputBufferSize + appendSlack);
   } catch (const std::bad_alloc&) {
     raiseError(error::textStorageFull);

@@ -22,6 +22,10 @@ inline constexpr std::size_t writeBackSize = 4 * 1024 * 1024;
 inline constexpr std::size_t appendSlack = 16;
 // The longest line readLine returns.
 inline constexpr std::size_t maxLineLength = 255;
+// Bytes behind the end of every line readLine returns that may be read as
+// well (what they hold is no part of the line), so that a scan of the line
+// may look at whole 16-byte pieces.
+inline constexpr std::size_t lineSlack = 16;
 
 // One open file. Fields are the reader's and writer's own business.
 struct TextFile;
