@@ -47,7 +47,7 @@ class FileSystem {
   // bad file mode (54): it may never end, or wait for a key no break reaches.
   virtual OpenFile openForReading(const std::string& name) = 0;
   // A new file, or the regular file of that name emptied, for writing. A
-  // directory is refused as access denied (75), anything else that is no
+  // directory is refused as a directory (101), anything else that is no
   // regular file (a device, a FIFO) as a bad file mode (54), at once: a FIFO
   // would wait for a reader that may never come.
   virtual OpenFile createForWriting(const std::string& name) = 0;
