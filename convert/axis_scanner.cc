@@ -81,6 +81,11 @@ bool takeRun(NumberText& text, std::string_view run) {
   return true;
 }
 
+// The first `count` bytes of a word (count <= 8).
+constexpr ByteWord wordBytes[byteWordSize + 1] = {
+    0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff,
+    ~ByteWord{0}};
+
 // Inline: one copy for each axis of the common line.
 inline void scanAxis(AxisState& axis, const char* data, std::size_t size, std::size_t place) {
   axis.position = static_cast<int>(place);
@@ -107,7 +112,7 @@ inline void scanAxis(AxisState& axis, const char* data, std::size_t size, std::s
     return;
   }
   const auto word = static_cast<ByteWord>(_mm_cvtsi128_si64(bytes));
-  const ByteWord run = word & (~ByteWord{0} >> (8 * (byteWordSize - length)));
+  const ByteWord run = word & wordBytes[length];
   if (axis.numberText.holdsWord(run, length) && axis.value != 0) return;
   axis.numberText.assignWord(run, length);
   axis.value = singleFromNumberWord(run, length);
