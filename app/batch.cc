@@ -37,10 +37,12 @@ constexpr std::string_view helpText =
 Convert ISO part programs into TALVIKON bore programs for the Bosch CC-300.
 Without arguments iso2tlv asks for the same entries on its text screen.
 
-Each SOURCE is written to the same name cut at its first '.', with the
-extension .tlv added: PART.iso gives PART.tlv, jobs/A.B.C gives jobs/A.tlv.
-A bore program is written whole or not at all: an existing one is replaced
-only by a complete one. A SOURCE is never changed.
+Each SOURCE is written beside it, to its file name cut at the first '.',
+with the extension .tlv added: PART.iso gives PART.tlv, ../jobs/A.B.C gives
+../jobs/A.tlv; a '.' in a directory cuts nothing. A run in which two SOURCEs
+would be written to one file, or one over another SOURCE, is refused before
+anything is written. A bore program is written whole or not at all: an
+existing one is replaced only by a complete one. A SOURCE is never changed.
 
 Options:
   -s, --step MM             step between bore points in mm (required but
@@ -79,7 +81,8 @@ Exit status:
   1  at least one SOURCE failed, or standard output could not be written
      (reported on standard error; the other SOURCEs were still converted),
      or a SOURCE gave a warning with --check or --strict
-  2  the command line is wrong
+  2  the command line is wrong, or two SOURCEs would be written to one file
+     or one over another SOURCE (nothing is written)
 
 Examples:
   iso2tlv -s 2 PART.iso
@@ -209,7 +212,7 @@ struct Job {
   Job(const BatchOptions& options, const std::string& source)
       : options(options), settings(options.settings) {
     settings.sourceName = source;
-    settings.outputName = options.outputName.value_or(outputNameFor(source));
+    settings.outputName = options.outputName.value_or(boreProgramNameFor(source));
     toStandardOutput = settings.outputName == "-";
     if (!toStandardOutput) files.startWriteBackWhileWriting();
     fillAxisLetters(conversion.axes);

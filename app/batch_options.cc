@@ -1,8 +1,13 @@
 #include "app/batch_options.h"
 
+#include <compare>
+#include <cstddef>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "convert/conversion.h"
 #include "textfile/file_system.h"
 #include "textfile/number.h"
 
@@ -26,20 +31,76 @@ constexpr OptionSpec optionSpecs[] = {
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-// Whether two names reach the same directory entry, whether or not a file
-// is there yet: "./PART.tlv", "jobs/../PART.tlv" and an absolute path all
-// name PART.tlv in the current directory.
+// A directory entry, whether or not a file is there yet: "./PART.tlv",
+// "jobs/../PART.tlv" and an absolute path all give PART.tlv in the current
+// directory. A directory that is not there is known by its name as typed.
+struct Entry {
+  std::optional<FileIdentity> directory;
+  std::string directoryName;  // only without an identity
+  std::string_view name;
+  auto operator<=>(const Entry&) const = default;
+};
+
+// Entries by name, each directory looked at only once.
+class Entries {
+ public:
+  Entry of(std::string_view name) {
+    const std::size_t start = fileNameStart(name);
+    const std::string directory = start == 0 ? "." : std::string(name.substr(0, start));
+    auto [known, added] = directories_.try_emplace(directory);
+    if (added) known->second = platformFileSystem().identity(directory);
+    if (known->second) return {known->second, {}, name.substr(start)};
+    return {std::nullopt, directory, name.substr(start)};
+  }
+
+ private:
+  std::map<std::string, std::optional<FileIdentity>> directories_;
+};
+
 bool nameTheSameEntry(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  const auto split = [](std::string_view name) {
-    const std::size_t slash = lastSeparator(name);
-    if (slash == std::string_view::npos) return std::pair<std::string, std::string_view>{".", name};
-    return std::pair<std::string, std::string_view>{
-        slash == 0 ? "/" : std::string(name.substr(0, slash)), name.substr(slash + 1)};
-  };
-  const auto [directoryA, entryA] = split(a);
-  const auto [directoryB, entryB] = split(b);
-  return entryA == entryB && platformFileSystem().sameFile(directoryA, directoryB);
+  Entries entries;
+  return a == b || entries.of(a) == entries.of(b);
+}
+
+// Why converting the sources in turn would lose a bore program or change a
+// source before its turn; empty when it would not. No two bore programs may
+// go to one directory entry, and none to another source's entry or file (a
+// link, a name spelled another way). One that would replace its own source
+// is refused when that source's turn comes, as it is with one source. Each
+// name is looked at once, so that a run of thousands of sources (find
+// -exec) is not held up comparing them pair by pair.
+std::string overlapProblem(const std::vector<std::string>& sources) {
+  if (sources.size() < 2) return {};
+  FileSystem& fileSystem = platformFileSystem();
+  Entries entries;
+  std::map<FileIdentity, std::size_t> sourceFiles;
+  std::map<Entry, std::size_t> sourceEntries;
+  for (std::size_t at = 0; at < sources.size(); ++at) {
+    if (const std::optional<FileIdentity> file = fileSystem.identity(sources[at]))
+      sourceFiles.try_emplace(*file, at);
+    sourceEntries.try_emplace(entries.of(sources[at]), at);
+  }
+  std::vector<std::string> outputs;
+  outputs.reserve(sources.size());
+  std::map<Entry, std::size_t> written;
+  for (std::size_t at = 0; at < sources.size(); ++at) {
+    const std::string& output = outputs.emplace_back(boreProgramNameFor(sources[at]));
+    const Entry entry = entries.of(output);
+    std::optional<std::size_t> source;
+    if (const auto found = sourceEntries.find(entry); found != sourceEntries.end())
+      source = found->second;
+    else if (const std::optional<FileIdentity> file = fileSystem.identity(output))
+      if (const auto same = sourceFiles.find(*file); same != sourceFiles.end())
+        source = same->second;
+    if (source && *source != at)
+      return "the bore program of " + quoted(sources[at]) + " would be written to " +
+             quoted(output) + ", over the source " + quoted(sources[*source]);
+    const auto [earlier, added] = written.try_emplace(entry, at);
+    if (!added)
+      return "the bore programs of " + quoted(sources[earlier->second]) + " and " +
+             quoted(sources[at]) + " would both be written to " + quoted(outputs[earlier->second]);
+  }
+  return {};
 }
 
 // Why the value is not a number the converter reads whole; empty when it
@@ -214,12 +275,17 @@ std::string checkTogether(const BatchOptions& options) {
     return "--preview takes one source only, " + std::to_string(sources) + " given";
   if (options.previewName &&
       nameTheSameEntry(*options.previewName,
-                       options.outputName.value_or(outputNameFor(options.sources[0]))))
+                       options.outputName.value_or(boreProgramNameFor(options.sources[0]))))
     return "--preview names the bore program's own file '" + *options.previewName + "'";
-  return {};
+  return overlapProblem(options.sources);
 }
 
 }  // namespace
+
+std::string boreProgramNameFor(std::string_view sourceName) {
+  const std::size_t dot = sourceName.find('.', fileNameStart(sourceName));
+  return std::string(sourceName.substr(0, dot)) + ".tlv";
+}
 
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
   Parse parse(arguments);

@@ -32,6 +32,12 @@ struct CommandLine {
   std::string usageError;  // empty when the command line is good
 };
 
+// The bore program's name for a source: the source's file name, after any
+// directory part, up to its first '.' (all of it without one), then ".tlv";
+// the directory part stays as typed. Unlike the dialogue's, a '.' in the
+// directory part ("./PART.iso", "jobs.d/PART") does not cut the name.
+std::string boreProgramNameFor(std::string_view sourceName);
+
 // Parses the arguments after the program name in the manner of GNU tools:
 // --step=2 and --step 2, -s2 and -s 2, bundled short options (-qs2),
 // unambiguous prefixes of long options, options anywhere before "--".

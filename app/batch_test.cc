@@ -173,6 +173,25 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
         << ::testing::PrintToString(c.arguments);
 }
 
+// A dot in a directory part is no extension: only the file's own name is
+// cut, so that ./*.iso or ../jobs/*.iso gives one bore program per source.
+TEST(BoreProgramName, IsTheFileNameUpToItsFirstDot) {
+  const struct {
+    std::string_view source, boreProgram;
+  } cases[] = {
+      {"PART", "PART.tlv"},
+      {"PART.iso", "PART.tlv"},
+      {"A.B.C", "A.tlv"},
+      {"./P.iso", "./P.tlv"},
+      {"../jobs/A.B.C", "../jobs/A.tlv"},
+      {"jobs.d/PART", "jobs.d/PART.tlv"},
+      {"/srv/jobs.2000/PART.ISO", "/srv/jobs.2000/PART.tlv"},
+      {".iso", ".tlv"},
+      {"jobs/", "jobs/.tlv"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(boreProgramNameFor(c.source), c.boreProgram) << c.source;
+}
+
 // ------------------------------------------------------ converting files
 
 TEST_F(BatchTest, ConvertsTheWorkedExampleByteForByte) {
@@ -469,6 +488,50 @@ TEST_F(StandardOutputTest, AMissingTemporaryDirectoryIsNamed) {
   EXPECT_EQ(result.out, "");
 }
 
+// Two sources that would write one bore program, or a bore program that
+// would replace another source before it is read, lose a program: the run
+// is refused before anything is written, naming both sources and the file.
+TEST_F(BatchTest, RefusesARunThatWouldWriteOneFileTwiceOrOverASource) {
+  for (const char* name : {"P.iso", "P.nc", "x.iso", "N.iso", "jobs/A.iso", "jobs/A.nc"}) {
+    fs::create_directories((work() / name).parent_path());
+    writeFile(work() / name, workedExample);
+  }
+  writeFile(path("x.tlv"), "G00 X1\r\n");
+  fs::create_hard_link(path("x.tlv"), path("H.iso"));
+  const auto both = [](const std::string& a, const std::string& b, const std::string& file) {
+    return "the bore programs of '" + a + "' and '" + b + "' would both be written to '" + file +
+           "'";
+  };
+  const auto over = [](const std::string& a, const std::string& file, const std::string& source) {
+    return "the bore program of '" + a + "' would be written to '" + file +
+           "', over the source '" + source + "'";
+  };
+  const std::string viaParent = path("jobs/../jobs/A.nc");
+  expectRefusals({
+      {"two sources, one bore program", {path("P.iso"), path("P.nc")},
+       both(path("P.iso"), path("P.nc"), path("P.tlv"))},
+      {"one bore program spelled two ways", {path("./P.iso"), path("x.iso"), path("P.nc")},
+       both(path("./P.iso"), path("P.nc"), path("./P.tlv"))},
+      {"one directory reached two ways", {path("jobs/A.iso"), viaParent},
+       both(path("jobs/A.iso"), viaParent, path("jobs/A.tlv"))},
+      {"a source given twice", {path("P.iso"), path("P.iso")},
+       both(path("P.iso"), path("P.iso"), path("P.tlv"))},
+      {"a later source", {path("x.iso"), path("x.tlv")},
+       over(path("x.iso"), path("x.tlv"), path("x.tlv"))},
+      {"an earlier source", {path("x.tlv"), path("P.iso"), path("x.iso")},
+       over(path("x.iso"), path("x.tlv"), path("x.tlv"))},
+      {"a source spelled another way", {path("x.iso"), path("./x.tlv")},
+       over(path("x.iso"), path("x.tlv"), path("./x.tlv"))},
+      {"a source that is the same file", {path("x.iso"), path("H.iso")},
+       over(path("x.iso"), path("x.tlv"), path("H.iso"))},
+      // It would be there to be read by its turn.
+      {"a source not there yet", {path("N.iso"), path("N.tlv")},
+       over(path("N.iso"), path("N.tlv"), path("N.tlv"))},
+  });
+  // A check writes nothing, so it has nothing to refuse.
+  EXPECT_EQ(run({"--check", "-q", path("P.iso"), path("P.nc")}).exitCode, 0);
+}
+
 TEST_F(BatchTest, ReportsAUsageErrorWithAHint) {
   writeFile(path("PART.iso"), workedExample);
   const Outcome result = run({"-s", "2,5", path("PART.iso")});
@@ -544,6 +607,25 @@ TEST_F(ProgramTest, RefusesToAppendTheBoreProgramToItsOwnSource) {
             1);
   EXPECT_EQ(readFile(root_ / "stderr"), "iso2tlv: PART.iso: output would overwrite the source\n");
   EXPECT_EQ(readFile(path("PART.iso")), workedExample);
+}
+
+// As a shell hands the names over: ./*.iso, and a directory with a dot.
+TEST_F(ProgramTest, WritesEachBoreProgramBesideItsSource) {
+  fs::create_directory(work() / "jobs.d");
+  writeFile(path("A.iso"), workedExample);
+  writeFile(path("jobs.d/B.x.iso"), workedExample);
+  expectRun({{"-s2", "./A.iso", "jobs.d/B.x.iso"},
+             0,
+             "./A.iso -> ./A.tlv: 7 lines, 2 bore points\n"
+             "jobs.d/B.x.iso -> jobs.d/B.tlv: 7 lines, 2 bore points\n",
+             ""});
+  EXPECT_EQ(readFile(path("A.tlv")), workedExampleBore);
+  EXPECT_EQ(readFile(path("jobs.d/B.tlv")), workedExampleBore);
+  expectRun({{"-s2", "./A.iso", "A.iso"},
+             2,
+             "",
+             "iso2tlv: the bore programs of './A.iso' and 'A.iso' would both be written to "
+             "'./A.tlv'\nTry 'iso2tlv --help'.\n"});
 }
 
 // A name in any script reaches the file system whole, blanks and all.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +25,16 @@ inline std::set<std::string> namesIn(const fs::path& directory) {
   for (const fs::directory_entry& entry : fs::directory_iterator(directory))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+// Every file under the directory with what it holds, and every directory
+// with nothing: what a run that writes nothing leaves as it was.
+inline std::map<std::string, std::string> filesIn(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory))
+    files[fs::relative(entry.path(), directory).generic_string()] =
+        entry.is_regular_file() ? readFile(entry.path()) : "";
+  return files;
 }
 
 inline constexpr std::string_view workedExample =
@@ -94,6 +105,28 @@ class BatchTest : public ::testing::Test {
       EXPECT_EQ(readFile(path("PART.tlv")), oldTarget) << c.name;
       EXPECT_EQ(readFile(path("DIR.tlv")), oldTarget) << c.name;
       EXPECT_EQ(namesIn(work()), names) << c.name;
+    }
+  }
+
+  struct RefusalCase {
+    std::string name;
+    std::vector<std::string> sources;
+    std::string error;  // the usage error
+  };
+
+  // Each run of the sources (with -s2) is refused as a wrong command line
+  // before anything is written: every file stays as it was and none is
+  // added.
+  void expectRefusals(const std::vector<RefusalCase>& cases) {
+    const std::map<std::string, std::string> before = filesIn(work());
+    for (const RefusalCase& c : cases) {
+      std::vector<std::string> arguments = {"-s2"};
+      arguments.insert(arguments.end(), c.sources.begin(), c.sources.end());
+      const Outcome result = run(arguments);
+      EXPECT_EQ(result.exitCode, 2) << c.name;
+      EXPECT_EQ(result.err, "iso2tlv: " + c.error + "\nTry 'iso2tlv --help'.\n") << c.name;
+      EXPECT_EQ(result.out, "") << c.name;
+      EXPECT_EQ(filesIn(work()), before) << c.name;
     }
   }
 

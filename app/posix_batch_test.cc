@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/batch_options.h"
 #include "app/batch_test_fixture.h"
 #include "testing/file_contents.h"
 #include "testing/file_size_limit.h"
@@ -91,6 +92,31 @@ TEST_F(BatchTest, AFifoOrALinkAsTargetIsLeftAsItWas) {
       {"DIR.tlv", "FIFO", "LINK.tlv", "PART.tlv", "SRC.iso"});
   EXPECT_TRUE(fs::is_fifo(path("FIFO")));
   EXPECT_TRUE(fs::is_symlink(path("LINK.tlv")));
+}
+
+// A symbolic link reaches the bore program's file or directory under
+// another name.
+TEST_F(BatchTest, RefusesARunWhoseBoreProgramALinkedSourceReaches) {
+  fs::create_directory(path("jobs"));
+  for (const char* name : {"x.iso", "jobs/A.iso", "jobs/A.nc"})
+    writeFile(path(name), workedExample);
+  writeFile(path("x.tlv"), "G00 X1\r\n");
+  fs::create_symlink("x.tlv", path("LINK.iso"));
+  fs::create_directory_symlink("jobs", path("linked"));
+  expectRefusals({
+      {"a source linked to the file", {path("LINK.iso"), path("x.iso")},
+       "the bore program of '" + path("x.iso") + "' would be written to '" + path("x.tlv") +
+           "', over the source '" + path("LINK.iso") + "'"},
+      {"a directory linked to", {path("jobs/A.iso"), path("linked/A.nc")},
+       "the bore programs of '" + path("jobs/A.iso") + "' and '" + path("linked/A.nc") +
+           "' would both be written to '" + path("jobs/A.tlv") + "'"},
+  });
+}
+
+// A backslash is part of a file's name here, not a separator.
+TEST(BoreProgramName, TakesABackslashAsPartOfTheName) {
+  EXPECT_EQ(boreProgramNameFor("jobs.d\\PART.iso"), "jobs.tlv");
+  EXPECT_EQ(boreProgramNameFor("C:PART.iso"), "C:PART.tlv");
 }
 
 TEST_F(BatchTest, AFailedWriteLeavesTheOldTargetAndNoTemporaryFile) {

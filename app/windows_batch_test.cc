@@ -80,6 +80,35 @@ TEST_F(BatchTest, BackslashesSeparateFolders) {
             "--preview names the bore program's own file 'jobs\\..\\a.tlv'");
 }
 
+// A backslash separates folders and a drive's colon ends the drive: neither
+// is part of the file's own name, so a dot before them cuts nothing.
+TEST(BoreProgramName, StartsTheFileNameAfterABackslashOrADrive) {
+  EXPECT_EQ(boreProgramNameFor(".\\PART.ISO"), ".\\PART.tlv");
+  EXPECT_EQ(boreProgramNameFor("C:\\JOBS.2000\\PART"), "C:\\JOBS.2000\\PART.tlv");
+  EXPECT_EQ(boreProgramNameFor("a.b/c.d\\E.iso"), "a.b/c.d\\E.tlv");
+  EXPECT_EQ(boreProgramNameFor("C:PART.iso"), "C:PART.tlv");
+}
+
+// Names that differ in a folder's separator or a letter's case reach one
+// file on Windows.
+TEST_F(BatchTest, RefusesARunThatReachesOneFileUnderTwoNames) {
+  fs::create_directory(work() / "jobs");
+  for (const char* name : {"x.iso", "jobs/A.iso", "jobs/A.nc"})
+    writeFile(work() / name, workedExample);
+  writeFile(path("x.tlv"), "G00 X1\r\n");
+  std::string backslashed = path("jobs/A.nc");
+  for (char& c : backslashed)
+    if (c == '/') c = '\\';
+  expectRefusals({
+      {"a backslash", {path("jobs/A.iso"), backslashed},
+       "the bore programs of '" + path("jobs/A.iso") + "' and '" + backslashed +
+           "' would both be written to '" + path("jobs/A.tlv") + "'"},
+      {"a capital letter", {path("x.iso"), path("X.TLV")},
+       "the bore program of '" + path("x.iso") + "' would be written to '" + path("x.tlv") +
+           "', over the source '" + path("X.TLV") + "'"},
+  });
+}
+
 // A target name of up to 255 characters is taken, though the temporary
 // name made from it would be too long.
 TEST_F(BatchTest, WritesATargetWithTheLongestNameAFileMayHave) {

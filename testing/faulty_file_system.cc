@@ -30,8 +30,8 @@ void FaultyFileSystem::replace(const std::string& from, const std::string& targe
 
 void FaultyFileSystem::remove(const std::string& name) noexcept { real_.remove(name); }
 
-bool FaultyFileSystem::sameFile(const std::string& a, const std::string& b) {
-  return real_.sameFile(a, b);
+std::optional<FileIdentity> FaultyFileSystem::identity(const std::string& name) {
+  return real_.identity(name);
 }
 
 bool FaultyFileSystem::isStandardOutput(const std::string& name) {

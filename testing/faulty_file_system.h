@@ -37,7 +37,7 @@ class FaultyFileSystem : public FileSystem {
   std::int16_t writeToStandardOutput(std::string_view bytes) override;
   void replace(const std::string& from, const std::string& target) override;
   void remove(const std::string& name) noexcept override;
-  bool sameFile(const std::string& a, const std::string& b) override;
+  std::optional<FileIdentity> identity(const std::string& name) override;
   bool isStandardOutput(const std::string& name) override;
   Transfer read(FileHandle file, std::uint64_t offset, char* into, std::size_t size) override;
   Transfer write(FileHandle file, const char* data, std::size_t size) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,15 @@ struct FileStatus {
   std::uint64_t size = 0;
   std::int64_t modified = 0;
   bool operator==(const FileStatus&) const = default;
+};
+
+// A file as its file system numbers it (a volume and an index, what POSIX
+// calls a device and an inode): names that reach one file give one identity,
+// so that many names are told apart by sorting rather than pair by pair.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileIdentity&) const = default;
 };
 
 class OpenFile;
@@ -71,8 +81,13 @@ class FileSystem {
   virtual void replace(const std::string& from, const std::string& target) = 0;
   virtual void remove(const std::string& name) noexcept = 0;
 
+  // The file or directory the name reaches; none when it reaches none.
+  virtual std::optional<FileIdentity> identity(const std::string& name) = 0;
   // Whether the two names reach one file; false when either reaches none.
-  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+  bool sameFile(const std::string& a, const std::string& b) {
+    const std::optional<FileIdentity> first = identity(a);
+    return first && first == identity(b);
+  }
   // Whether what is written to standard output goes into the named file,
   // as it does after a shell's >>name.
   virtual bool isStandardOutput(const std::string& name) = 0;
@@ -104,9 +119,10 @@ class FileSystem {
 
 // The file system of the platform the program was built for.
 FileSystem& platformFileSystem();
-// Where the directory part of a name ends: at its last '/', or on Windows
-// its last '/' or '\\'; npos when the name has none.
-std::size_t lastSeparator(std::string_view name);
+// Where the last part of a name (the file's own name) starts: after its
+// last '/', or on Windows after its last '/' or '\\' or the drive of
+// "C:PART.iso"; 0 when the name has no directory part.
+std::size_t fileNameStart(std::string_view name);
 
 // An open file, closed when its owner ends.
 class OpenFile {

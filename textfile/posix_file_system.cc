@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -160,10 +162,11 @@ class PosixFileSystem : public FileSystem {
 
   void remove(const std::string& name) noexcept override { ::unlink(name.c_str()); }
 
-  bool sameFile(const std::string& a, const std::string& b) override {
-    struct stat statusA {}, statusB {};
-    return ::stat(a.c_str(), &statusA) == 0 && ::stat(b.c_str(), &statusB) == 0 &&
-           sameStatus(statusA, statusB);
+  std::optional<FileIdentity> identity(const std::string& name) override {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
   }
 
   bool isStandardOutput(const std::string& name) override {
@@ -240,7 +243,10 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-std::size_t lastSeparator(std::string_view name) { return name.rfind('/'); }
+std::size_t fileNameStart(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
 
 FileSystem& platformFileSystem() {
   static PosixFileSystem fileSystem;

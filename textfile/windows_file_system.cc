@@ -107,19 +107,11 @@ Transfer failedTransfer() { return {0, false, errorForWindowsCode(GetLastError()
 // One call moves at most this much; the callers go on with the rest.
 DWORD chunkOf(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30)); }
 
-// A file as the volume numbers it: what a POSIX inode is.
-struct FileIdentity {
-  DWORD volume;
-  DWORD indexHigh;
-  DWORD indexLow;
-  bool operator==(const FileIdentity&) const = default;
-};
-
 std::optional<FileIdentity> identityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(handle, &information)) return std::nullopt;
-  return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                      information.nFileIndexLow};
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
 }
 
 // Directories too; none when the name reaches nothing.
@@ -231,9 +223,8 @@ class WindowsFileSystem : public FileSystem {
     if (const std::optional<std::wstring> wide = wideName(name)) DeleteFileW(wide->c_str());
   }
 
-  bool sameFile(const std::string& a, const std::string& b) override {
-    const std::optional<FileIdentity> identity = identityOf(a);
-    return identity && identity == identityOf(b);
+  std::optional<FileIdentity> identity(const std::string& name) override {
+    return identityOf(name);
   }
 
   bool isStandardOutput(const std::string& name) override {
@@ -314,7 +305,7 @@ class WindowsFileSystem : public FileSystem {
 
 }  // namespace
 
-std::size_t lastSeparator(std::string_view name) { return name.find_last_of("/\\"); }
+std::size_t fileNameStart(std::string_view name) { return lastPartStart(name); }
 
 FileSystem& platformFileSystem() {
   static WindowsFileSystem fileSystem;

@@ -99,8 +99,9 @@ TEST_F(FileSystemTest, NamesAreUtf8AndSplitAtEitherSlash) {
   EXPECT_TRUE(fileSystem.sameFile(name, backslashed));
   TemporaryFile beside = fileSystem.createBeside(backslashed);
   EXPECT_EQ(std::filesystem::u8path(beside.name()).parent_path(), dir_);
-  EXPECT_EQ(lastSeparator("dir\\PART.iso"), 3u);
-  EXPECT_EQ(lastSeparator("a/b\\c"), 3u);
+  EXPECT_EQ(fileNameStart("dir\\PART.iso"), 4u);
+  EXPECT_EQ(fileNameStart("a/b\\c"), 4u);
+  EXPECT_EQ(fileNameStart("C:PART.iso"), 2u);
 }
 
 TEST_F(FileSystemTest, BytesAreWrittenAsTheyAre) {
