@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstdio>
 #include <numbers>
 
+#include "check/byte_masks.h"
 #include "check/entries.h"
 #include "check/line_words.h"
 #include "textfile/number.h"
@@ -70,28 +72,22 @@ std::string positionLine(const AxisStates& axes) {
 // Whether the machine reads the number text as the converter does: one
 // number, all of it, a sign, digits and a point, at least one digit. "10,"
 // and "1-2" give 10 and 1 here; "-" and "." give 0. A number text holds no
-// blank, letter or "&", so nothing else reads whole.
-bool readWhole(std::string_view text) {
+// blank, letter or "&", so nothing else reads whole. All its bytes are
+// looked at at once: a sign first, one point at most, digits.
+bool readWhole(const NumberText& text) {
   if (text.empty()) return true;
-  std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  bool digit = false, point = false;
-  for (; at < text.size(); ++at) {
-    const char byte = text[at];
-    if (static_cast<unsigned char>(byte - '0') < 10)
-      digit = true;
-    else if (byte == '.' && !point)
-      point = true;
-    else
-      return false;
-  }
-  return digit;
+  const ByteBlock block = blockAt(text.data());
+  const std::uint32_t digits = maskOf(bytesBetween(block, '0', '9'));
+  const std::uint32_t points = maskOf(bytesEqual(block, '.'));
+  const std::uint32_t sign = maskOf(either(bytesEqual(block, '+'), bytesEqual(block, '-'))) & 1;
+  const std::uint32_t all = (std::uint32_t{1} << text.size()) - 1;
+  return (digits | points | sign) == all && (points & (points - 1)) == 0 && digits != 0;
 }
 
 // The G word of a line that moves elsewhere than in work coordinates: 53,
 // 28 or 30; 0 for none.
 double machineMoveCode(const GCodes& gCodes) {
-  if (gCodes.count == 0) return 0;
-  for (const double g : {53.0, 28.0, 30.0})
+  for (const unsigned g : {53, 28, 30})
     if (gCodes.has(g)) return g;
   return 0;
 }
@@ -149,7 +145,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   if (marks_.g)
     collectGCodes(code_, gCodes_);
   else
-    gCodes_.count = 0;
+    gCodes_ = {};
   if (lostHead_.open) followLostHead(number);
   const bool copied = decision == LineDecision::copiedAsHead;
   const bool endsHead = copied && line.find('Z') != std::string_view::npos;
@@ -160,10 +156,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   followModes(number, decision);
   if (!copied || endsHead) checkAxisWords(number, line, axes);
   if (!copied) followMachineHeight(number, line, axes);
-  if (!copied)
-    checkLowercase(number, false);
-  else if (!endsHead)
-    checkLowercase(number, true);
+  if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
   if (decision == LineDecision::boreBlock) checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
@@ -201,7 +194,7 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   }
 
   bool setup = false;
-  for (const double g : {10.0, 28.0, 30.0, 53.0, 91.0, 92.0}) setup = setup || gCodes_.has(g);
+  for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
   if (!setup) return;
   std::string message = "the head ends at a setup line (" +
                         excerpt(trimmed(code_), 0, excerptLength) +
@@ -258,27 +251,23 @@ void Checker::closeLostHead() {
 
 void Checker::followModes(std::int64_t number, LineDecision decision) {
   cycleLine_ = false;
-  if (gCodes_.count == 0) {
+  if (!gCodes_.any) {
     if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
     return;
   }
   // The line's motion words, taken in this order whatever their order.
-  bool linear = false, clockwise = false, counterclockwise = false;
-  double cycle = 0;
-  for (std::size_t i = 0; i < gCodes_.count; ++i) {
-    const double g = gCodes_.numbers[i];
-    linear = linear || g == 0 || g == 1 || g == 80;
-    clockwise = clockwise || g == 2;
-    counterclockwise = counterclockwise || g == 3;
-    if (g == 73 || (g >= 81 && g <= 89 && g == std::trunc(g))) cycle = std::max(cycle, g);
-  }
-  if (linear) motion_ = Motion::linear;
-  if (clockwise) motion_ = Motion::clockwise;
-  if (counterclockwise) motion_ = Motion::counterclockwise;
+  if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
+  if (gCodes_.has(2)) motion_ = Motion::clockwise;
+  if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
+  // The highest drilling cycle of G81 to G89, else G73.
+  const std::uint64_t cycles = (gCodes_.high >> (81 - 64)) & 0x1ff;
+  const unsigned cycle = cycles != 0 ? 80 + static_cast<unsigned>(std::bit_width(cycles))
+                         : gCodes_.has(73) ? 73
+                                           : 0;
   if (cycle != 0) {
     motion_ = Motion::cycle;
     cycleLine_ = true;
-    cycleName_ = "G" + shown(cycle);
+    cycleName_ = "G" + std::to_string(cycle);
   }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
 
@@ -312,7 +301,6 @@ void Checker::takeCycleDepth() {
 }
 
 void Checker::checkLowercase(std::int64_t number, bool inHead) {
-  if (!marks_.lowercaseAxis) return;
   const auto holds = [this](char letter) { return code_.find(letter) != std::string::npos; };
   if (!holds('z') && (inHead || (!holds('x') && !holds('y')))) return;
   std::vector<std::string> words;
@@ -341,23 +329,30 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 void Checker::checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes) {
   for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
-    if (axis.position == 0 || letterInComment(axis, line, code_)) continue;
+    if (axis.position == 0) continue;
     const auto at = static_cast<std::size_t>(axis.position - 1);
-    if (followedByNumber(line, at)) continue;
-    // The letter and what stands for its number: "X  16.339", "X[#1*2]".
-    std::size_t end = at + 1;
-    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-    const std::string word = excerpt(line, at, std::min(end - at, excerptLength));
-    const std::string effect =
-        i < 2 ? "the converter takes " + axis.letter + " as 0 on this line"
-              : axis.numberText.empty()
-                    ? "the plunge lines have no Z number"
-                    : "the plunge lines keep the earlier Z" + axis.numberText;
-    findings_.report(number, "axis-not-number", [&] {
-      return "\"" + word + "\": " + axis.letter + " is not followed by a number, so " + effect;
-    });
+    if (followedByNumber(line, at) || (marks_.comment && letterInComment(axis, line, code_)))
+      continue;
+    reportAxisWord(number, line, axis, i < 2);
   }
+}
+
+void Checker::reportAxisWord(std::int64_t number, std::string_view line, const AxisState& axis,
+                             bool position) {
+  // The letter and what stands for its number: "X  16.339", "X[#1*2]".
+  const auto at = static_cast<std::size_t>(axis.position - 1);
+  std::size_t end = at + 1;
+  while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  const std::string word = excerpt(line, at, std::min(end - at, excerptLength));
+  const std::string effect =
+      position ? "the converter takes " + axis.letter + " as 0 on this line"
+      : axis.numberText.empty()
+          ? "the plunge lines have no Z number"
+          : "the plunge lines keep the earlier Z" + axis.numberText;
+  findings_.report(number, "axis-not-number", [&] {
+    return "\"" + word + "\": " + axis.letter + " is not followed by a number, so " + effect;
+  });
 }
 
 // Where a comment's letter changed the bore block: what the line gives
@@ -396,8 +391,9 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
 }
 
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
-  if (letterInComment(axes[0], line, code_) || letterInComment(axes[1], line, code_) ||
-      letterInComment(axes[2], line, code_))
+  if (marks_.comment &&
+      (letterInComment(axes[0], line, code_) || letterInComment(axes[1], line, code_) ||
+       letterInComment(axes[2], line, code_)))
     checkCommentLetters(number, line, axes);
 
   const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
@@ -430,13 +426,8 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
 }
 
 void Checker::checkOddNumbers(std::int64_t number, const AxisStates& axes) {
-  // Bore blocks mostly repeat a text of the one before: its answer is kept.
-  bool odd[3];
-  for (std::size_t i = 0; i < axes.size(); ++i) {
-    WholeText& known = wholeTexts_[i];
-    if (!(known.text == axes[i].numberText)) known = {axes[i].numberText, readWhole(axes[i].numberText)};
-    odd[i] = !known.whole;
-  }
+  const bool odd[3] = {!readWhole(axes[0].numberText), !readWhole(axes[1].numberText),
+                       !readWhole(axes[2].numberText)};
   if (!odd[0] && !odd[1] && !odd[2]) return;
   findings_.report(number, "odd-number", [&] {
     std::vector<std::string> words;
@@ -512,13 +503,24 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
     });
 }
 
+// Whether the code holds the axis letter with a number behind it, most
+// often seen at the letter the scanner took.
+bool Checker::hasWordOf(const AxisState& axis) const {
+  if (axis.position == 0) return false;  // the letter stands nowhere in the line
+  if (!marks_.comment && followedByNumber(code_, static_cast<std::size_t>(axis.position - 1)))
+    return true;
+  return hasAxisWord(code_, axis.letter[0]);
+}
+
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
-  if (!hasAxisWord(code_, 'X') && !hasAxisWord(code_, 'Y') && !hasAxisWord(code_, 'I') &&
-      !hasAxisWord(code_, 'J'))
+  if (!hasWordOf(axes[0]) && !hasWordOf(axes[1]) &&
+      !(marks_.arcWord && (hasAxisWord(code_, 'I') || hasAxisWord(code_, 'J'))))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
-  const double length = arcLength(code_, clockwise, before_[0].value, before_[1].value,
-                                  axes[0].value, axes[1].value, settings_.step);
+  // A line without an I, J or R byte has no word of them to look for.
+  const double length = arcLength(marks_.arcWord ? code_ : std::string_view(), clockwise,
+                                  before_[0].value, before_[1].value, axes[0].value,
+                                  axes[1].value, settings_.step);
   if (!(length > settings_.step)) return;
   findings_.report(number, "arc", [&] {
     return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +

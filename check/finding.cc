@@ -27,11 +27,6 @@ Findings::PerName* Findings::find(std::string_view name) {
   return &last_->second;
 }
 
-bool Findings::wantsMessage(std::string_view name) {
-  const PerName* seen = find(name);
-  return seen == nullptr || seen->count < shownPerName;
-}
-
 Findings::PerName& Findings::entry(std::string_view name) {
   if (PerName* seen = find(name)) return *seen;
   last_ = &*perName_.emplace(std::string(name), PerName{}).first;
@@ -49,8 +44,11 @@ void Findings::take(Finding finding) {
   countUnshown(seen, finding.line, finding.count);
 }
 
-void Findings::tally(std::int64_t line, std::string_view name) {
-  countUnshown(entry(name), line, 1);
+bool Findings::counted(std::int64_t line, std::string_view name) {
+  PerName* seen = find(name);
+  if (seen == nullptr || seen->count < shownPerName) return false;
+  countUnshown(*seen, line, 1);
+  return true;
 }
 
 void Findings::countUnshown(PerName& seen, std::int64_t line, std::int64_t count) {

@@ -26,12 +26,11 @@ std::string diagnosticLine(std::string_view sourceName, const Finding& finding);
 // print, the preview's markers.
 class FindingSink {
  public:
-  // Whether a finding of the name would be kept with its message; one that
-  // is not is only counted, and needs none.
-  virtual bool wantsMessage(std::string_view name) = 0;
   virtual void take(Finding finding) = 0;
-  // A finding that is only counted, one that no one wanted the message of.
-  virtual void tally(std::int64_t line, std::string_view name) = 0;
+  // Counts a finding of the name that would not be kept with its message,
+  // which then needs none, and says so; false when the message is wanted,
+  // for take(). One call for each of the many findings only counted.
+  virtual bool counted(std::int64_t line, std::string_view name) = 0;
   void add(std::int64_t line, std::string_view name, std::string message) {
     take({line, std::string(name), std::move(message)});
   }
@@ -39,10 +38,7 @@ class FindingSink {
   // message only when it is kept.
   template <class Message>
   void report(std::int64_t line, std::string_view name, Message&& message) {
-    if (wantsMessage(name))
-      take({line, std::string(name), message()});
-    else
-      tally(line, name);
+    if (!counted(line, name)) take({line, std::string(name), message()});
   }
 
  protected:
@@ -57,9 +53,8 @@ class Findings final : public FindingSink {
  public:
   static constexpr std::int64_t shownPerName = 10;
 
-  bool wantsMessage(std::string_view name) override;
   void take(Finding finding) override;
-  void tally(std::int64_t line, std::string_view name) override;
+  bool counted(std::int64_t line, std::string_view name) override;
   // Hands every finding on as it was taken here, the rest of a name as the
   // one finding that counts them.
   void passOn(FindingSink& sink) const;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
+#include "check/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
 
@@ -23,28 +25,26 @@ constexpr std::array<double, plainDigits + 1> powerOfTen = {1e0, 1e1, 1e2, 1e3, 
 // is the nearest double). Nothing for any other form, which the general
 // reading takes: more digits, an exponent, a "," or a second sign.
 std::optional<double> plainDecimal(std::string_view text) {
-  std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  std::uint32_t mantissa = 0;
-  std::size_t digits = 0, fraction = 0;
-  bool point = false;
-  for (; at < text.size(); ++at) {
-    const char byte = text[at];
-    if (isDigit(byte)) {
-      mantissa = mantissa * 10 + static_cast<std::uint32_t>(byte - '0');
-      ++digits;
-      fraction += point;
-    } else if (byte == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  std::uint64_t mantissa = 0;
+  const char* const whole = at;
+  for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+  std::size_t digits = static_cast<std::size_t>(at - whole), fraction = 0;
+  if (at < end && *at == '.') {
+    const char* const part = ++at;
+    for (; at < end && isDigit(*at); ++at)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    fraction = static_cast<std::size_t>(at - part);
+    digits += fraction;
   }
   if (digits == 0 || digits > plainDigits) return std::nullopt;
-  if (at < text.size() && (isNumberByte(text[at]) || text[at] == 'E' || text[at] == 'e' ||
-                           text[at] == 'D' || text[at] == 'd'))
+  if (at < end && (isNumberByte(*at) || *at == 'E' || *at == 'e' || *at == 'D' || *at == 'd'))
     return std::nullopt;
-  const double value = mantissa / powerOfTen[fraction];
-  return text[0] == '-' ? -value : value;
+  const double value = static_cast<double>(mantissa) / powerOfTen[fraction];
+  return negative ? -value : value;
 }
 
 // The positions of `letter` that start a word: not inside a run of
@@ -69,29 +69,28 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 }  // namespace
 
 LineMarks markLine(std::string_view line) {
-  // Per byte of a word, t - 1 borrows into the high bit where t is 0, or
-  // t - 3 where t is below 3; a borrow runs on only above such a byte, so
-  // what is marked at all is exact.
-  const auto below = [](ByteWord t, unsigned bound) { return (t - everyByte * bound) & ~t; };
-  const auto equal = [below](ByteWord word, char byte) {
-    return below(word ^ (everyByte * static_cast<unsigned char>(byte)), 1);
+  ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment, arcWord = comment;
+  const auto mark = [&](ByteBlock block) {
+    comment = either(comment, either(bytesEqual(block, '('), bytesEqual(block, ';')));
+    lowercaseAxis = either(lowercaseAxis, bytesBetween(block, 'x', 'z'));
+    g = either(g, bytesEqual(block, 'G'));
+    arcWord = either(arcWord, either(bytesBetween(block, 'I', 'J'), bytesEqual(block, 'R')));
   };
-  ByteWord comment = 0, lowercaseAxis = 0, g = 0;
-  const auto mark = [&](ByteWord word) {
-    comment |= equal(word, '(') | equal(word, ';');
-    lowercaseAxis |= below(word ^ (everyByte * 'x'), 3);
-    g |= equal(word, 'G');
-  };
+  // A line shorter than a block as two words, which may overlap, or as
+  // one word with 0 bytes behind; the last block of a longer one ends with
+  // it and may overlap the one before.
   const std::size_t size = line.size();
-  if (size < byteWordSize) {
-    mark(shortWordAt(line.data(), size));
+  const char* const bytes = line.data();
+  if (size >= sizeof(ByteBlock)) {
+    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock))
+      mark(blockAt(bytes + at));
+    mark(blockAt(bytes + size - sizeof(ByteBlock)));
+  } else if (size >= byteWordSize) {
+    mark(blockOf(wordAt(bytes), wordAt(bytes + size - byteWordSize)));
   } else {
-    // The last word ends with the line and may overlap the one before.
-    for (std::size_t at = 0; at + byteWordSize < size; at += byteWordSize)
-      mark(wordAt(line.data() + at));
-    mark(wordAt(line.data() + size - byteWordSize));
+    mark(blockOf(shortWordAt(bytes, size), 0));
   }
-  return {(comment & highBits) != 0, (lowercaseAxis & highBits) != 0, (g & highBits) != 0};
+  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0, maskOf(arcWord) != 0};
 }
 
 std::string_view blankComments(std::string_view line, std::string& buffer) {
@@ -110,17 +109,17 @@ std::string_view blankComments(std::string_view line, std::string& buffer) {
   return buffer;
 }
 
-bool GCodes::has(double number) const {
-  for (std::size_t i = 0; i < count; ++i)
-    if (numbers[i] == number) return true;
-  return false;
-}
-
 void collectGCodes(std::string_view code, GCodes& into) {
-  into.count = 0;
-  forEachWord(code, 'G', [&into](long double value) {
-    into.numbers[into.count++] = static_cast<double>(value);
-    return into.count == into.numbers.size();
+  into = {};
+  std::size_t words = 0;
+  forEachWord(code, 'G', [&into, &words](long double read) {
+    const double value = static_cast<double>(read);
+    into.any = true;
+    if (value >= 0 && value < 128 && value == std::trunc(value)) {
+      const auto number = static_cast<unsigned>(value);
+      (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
+    }
+    return ++words == 16;
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@ struct LineMarks {
   bool comment = false;        // "(" or ";"
   bool lowercaseAxis = false;  // "x", "y" or "z"
   bool g = false;              // "G"
+  bool arcWord = false;        // "I", "J" or "R"
 };
 LineMarks markLine(std::string_view line);
 
@@ -32,14 +34,17 @@ inline bool isNumberByte(char byte) { return byte >= 43 && byte <= 57; }
 inline bool isCapital(char byte) { return byte >= 'A' && byte <= 'Z'; }
 inline bool isLetter(char byte) { return isCapital(byte) || (byte >= 'a' && byte <= 'z'); }
 
-// The numbers of a code's G words, in their order: G1 and G01 give 1,
-// G91.1 gives 91.1 (which is not G91). Words beyond the first 16 are left
-// out; no real line has that many.
+// The G words of a code, as the set of their whole numbers below 128: G1
+// and G01 give 1, G91.1 (which is not G91) gives none. Words beyond the
+// first 16 are left out; no real line has that many.
 struct GCodes {
-  std::array<double, 16> numbers{};
-  std::size_t count = 0;
+  bool any = false;  // a G word with a number
+  std::uint64_t low = 0;   // bit n for G n
+  std::uint64_t high = 0;  // bit n - 64 for G n from 64
 
-  bool has(double number) const;
+  bool has(unsigned number) const {
+    return ((number < 64 ? low >> number : high >> (number - 64)) & 1) != 0;
+  }
 };
 void collectGCodes(std::string_view code, GCodes& into);
 
