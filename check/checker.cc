@@ -72,24 +72,26 @@ std::string positionLine(const AxisStates& axes) {
 // Whether the machine reads the number text as the converter does: one
 // number, all of it, a sign, digits and a point, at least one digit. "10,"
 // and "1-2" give 10 and 1 here; "-" and "." give 0. A number text holds no
-// blank, letter or "&", so nothing else reads whole. All its bytes are
-// looked at at once: a sign first, one point at most, digits.
+// blank, letter or "&", only "+", ",", "-", ".", "/" and digits, so
+// nothing else reads whole. All its bytes are looked at at once: no byte
+// but the digits, one point and a sign first.
 bool readWhole(const NumberText& text) {
-  if (text.empty()) return true;
   const ByteBlock block = blockAt(text.data());
-  const std::uint32_t digits = maskOf(bytesBetween(block, '0', '9'));
-  const std::uint32_t points = maskOf(bytesEqual(block, '.'));
-  const std::uint32_t sign = maskOf(either(bytesEqual(block, '+'), bytesEqual(block, '-'))) & 1;
   const std::uint32_t all = (std::uint32_t{1} << text.size()) - 1;
-  return (digits | points | sign) == all && (points & (points - 1)) == 0 && digits != 0;
+  const std::uint32_t others = maskOf(_mm_cmplt_epi8(block, _mm_set1_epi8('0'))) & all;
+  const std::uint32_t points = maskOf(bytesEqual(block, '.'));
+  const std::uint32_t rest = others & ~points;
+  return text.empty() ||
+         (others != all && (points & (points - 1)) == 0 &&
+          (rest == 0 || (rest == 1 && (text.data()[0] == '-' || text.data()[0] == '+'))));
 }
 
 // The G word of a line that moves elsewhere than in work coordinates: 53,
 // 28 or 30; 0 for none.
+constexpr std::uint64_t machineMoves = std::uint64_t{1} << 53 | std::uint64_t{1} << 28 | std::uint64_t{1} << 30;
 double machineMoveCode(const GCodes& gCodes) {
-  for (const unsigned g : {53, 28, 30})
-    if (gCodes.has(g)) return g;
-  return 0;
+  if ((gCodes.low & machineMoves) == 0) return 0;
+  return gCodes.has(53) ? 53 : gCodes.has(28) ? 28 : 30;
 }
 
 std::string machineMove(double code) {
@@ -153,11 +155,12 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     headEnded_ = true;
     checkHeadEnd(number, line, axes);
   }
-  followModes(number, decision);
-  if (!copied || endsHead) checkAxisWords(number, line, axes);
-  if (!copied) followMachineHeight(number, line, axes);
+  if (gCodes_.any || motion_ == Motion::cycle) followModes(number, decision);
+  else cycleLine_ = false;
+  if ((!copied || endsHead) && !axisWordsRead(line, axes)) checkAxisWords(number, line, axes);
+  if (!copied && axes[2].position > 0) followMachineHeight(number, line, axes);
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
-  if (decision == LineDecision::boreBlock) checkBoreBlock(number, line, axes);
+  if (decision == LineDecision::boreBlock && !plainBoreBlock(axes)) checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
@@ -324,6 +327,24 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
              joined(words, " ") + (words.size() == 1 ? " is" : " are") +
              " not read: only capital X, Y and Z count";
     });
+}
+
+// Each axis letter of the line followed by a number, as on most lines.
+bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
+  for (const AxisState& axis : axes)
+    if (axis.position > 0 && !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)))
+      return false;
+  return true;
+}
+
+// A bore block of numbers that read whole, in work coordinates, with no
+// comment and no incremental mode to tell of: most of them.
+bool Checker::plainBoreBlock(const AxisStates& axes) const {
+  return !marks_.comment && !axes[0].numberText.empty() && !axes[1].numberText.empty() &&
+         !axes[2].numberText.empty() && (gCodes_.low & machineMoves) == 0 &&
+         machineHeightLine_ == 0 && !(incremental_ && !incrementalReported_) &&
+         readWhole(axes[0].numberText) && readWhole(axes[1].numberText) &&
+         readWhole(axes[2].numberText);
 }
 
 void Checker::checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes) {

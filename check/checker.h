@@ -59,11 +59,13 @@ class Checker {
   void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();
   void checkLowercase(std::int64_t number, bool inHead);
+  static bool axisWordsRead(std::string_view line, const AxisStates& axes);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
   // An axis letter not followed by a number; `position` for X and Y.
   void reportAxisWord(std::int64_t number, std::string_view line, const AxisState& axis,
                       bool position);
   void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
+  bool plainBoreBlock(const AxisStates& axes) const;
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkOddNumbers(std::int64_t number, const AxisStates& axes);
   void followMachineHeight(std::int64_t number, std::string_view line, const AxisStates& axes);

@@ -11,6 +11,11 @@ std::string diagnosticLine(std::string_view sourceName, const Finding& finding) 
   return text;
 }
 
+void FindingSink::takeMade(std::int64_t line, std::string_view name, const void* message,
+                           std::string (*make)(const void*)) {
+  take({line, std::string(name), make(message)});
+}
+
 Finding Findings::counting(const std::string& name, const PerName& rest) {
   return {rest.lastUnshown, name,
           std::to_string(rest.unshown) + " more line" + (rest.unshown == 1 ? "" : "s") +

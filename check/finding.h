@@ -36,13 +36,20 @@ class FindingSink {
   }
   // For a finding that many lines of a source may give: message() makes its
   // message only when it is kept.
+  // The message is made out of the caller's way, which then stays short.
   template <class Message>
-  void report(std::int64_t line, std::string_view name, Message&& message) {
-    if (!counted(line, name)) take({line, std::string(name), message()});
+  void report(std::int64_t line, std::string_view name, const Message& message) {
+    if (!counted(line, name))
+      takeMade(line, name, &message,
+               [](const void* made) { return (*static_cast<const Message*>(made))(); });
   }
 
  protected:
   ~FindingSink() = default;
+
+ private:
+  void takeMade(std::int64_t line, std::string_view name, const void* message,
+                std::string (*make)(const void*));
 };
 
 // The findings of one source as they are printed. A finding that many lines

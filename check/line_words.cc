@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
-#include "check/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
 
@@ -68,31 +66,6 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 
 }  // namespace
 
-LineMarks markLine(std::string_view line) {
-  ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment, arcWord = comment;
-  const auto mark = [&](ByteBlock block) {
-    comment = either(comment, either(bytesEqual(block, '('), bytesEqual(block, ';')));
-    lowercaseAxis = either(lowercaseAxis, bytesBetween(block, 'x', 'z'));
-    g = either(g, bytesEqual(block, 'G'));
-    arcWord = either(arcWord, either(bytesBetween(block, 'I', 'J'), bytesEqual(block, 'R')));
-  };
-  // A line shorter than a block as two words, which may overlap, or as
-  // one word with 0 bytes behind; the last block of a longer one ends with
-  // it and may overlap the one before.
-  const std::size_t size = line.size();
-  const char* const bytes = line.data();
-  if (size >= sizeof(ByteBlock)) {
-    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock))
-      mark(blockAt(bytes + at));
-    mark(blockAt(bytes + size - sizeof(ByteBlock)));
-  } else if (size >= byteWordSize) {
-    mark(blockOf(wordAt(bytes), wordAt(bytes + size - byteWordSize)));
-  } else {
-    mark(blockOf(shortWordAt(bytes, size), 0));
-  }
-  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0, maskOf(arcWord) != 0};
-}
-
 std::string_view blankComments(std::string_view line, std::string& buffer) {
   std::size_t open = line.find('(');
   std::size_t semicolon = line.find(';');
@@ -115,9 +88,9 @@ void collectGCodes(std::string_view code, GCodes& into) {
   forEachWord(code, 'G', [&into, &words](long double read) {
     const double value = static_cast<double>(read);
     into.any = true;
-    if (value >= 0 && value < 128 && value == std::trunc(value)) {
+    if (value >= 0 && value < 128) {
       const auto number = static_cast<unsigned>(value);
-      (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
+      if (number == value) (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
     }
     return ++words == 16;
   });

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "check/byte_masks.h"
+#include "textfile/byte_word.h"
+
 namespace iso2tlv {
 
 // How a part program's author reads a line, beside the scanner's reading:
@@ -20,7 +23,30 @@ struct LineMarks {
   bool g = false;              // "G"
   bool arcWord = false;        // "I", "J" or "R"
 };
-LineMarks markLine(std::string_view line);
+inline LineMarks markLine(std::string_view line) {
+  ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment, arcWord = comment;
+  const auto mark = [&](ByteBlock block) {
+    comment = either(comment, either(bytesEqual(block, '('), bytesEqual(block, ';')));
+    lowercaseAxis = either(lowercaseAxis, bytesBetween(block, 'x', 'z'));
+    g = either(g, bytesEqual(block, 'G'));
+    arcWord = either(arcWord, either(bytesBetween(block, 'I', 'J'), bytesEqual(block, 'R')));
+  };
+  // A line shorter than a block as two words, which may overlap, or as
+  // one word with 0 bytes behind; the last block of a longer one ends with
+  // it and may overlap the one before.
+  const std::size_t size = line.size();
+  const char* const bytes = line.data();
+  if (size >= sizeof(ByteBlock)) {
+    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock))
+      mark(blockAt(bytes + at));
+    mark(blockAt(bytes + size - sizeof(ByteBlock)));
+  } else if (size >= byteWordSize) {
+    mark(blockOf(wordAt(bytes), wordAt(bytes + size - byteWordSize)));
+  } else {
+    mark(blockOf(shortWordAt(bytes, size), 0));
+  }
+  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0, maskOf(arcWord) != 0};
+}
 
 // The line with every comment byte made a blank, so that positions stay:
 // from "(" to the next ")" (or the line's end), and from a ";" outside
