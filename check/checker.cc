@@ -145,7 +145,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   marks_ = markLine(line);
   code_ = marks_.comment ? blankComments(line, blanked_) : line;
   if (marks_.g)
-    collectGCodes(code_, gCodes_);
+    collectGCodes(code_, marks_.gPlaces, gCodes_);
   else
     gCodes_ = {};
   if (lostHead_.open) followLostHead(number);
@@ -167,11 +167,14 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     checkArc(number, axes);
   if (decision == LineDecision::boreBlock)
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
-  for (std::size_t i = 0; i < axes.size(); ++i) {
-    before_[i].position = axes[i].position;
-    before_[i].numberText = axes[i].numberText;
-    before_[i].value = axes[i].value;
-  }
+  const auto keep = [](AxisState& before, const AxisState& axis) {
+    before.position = axis.position;
+    before.numberText = axis.numberText;
+    before.value = axis.value;
+  };
+  keep(before_[0], axes[0]);
+  keep(before_[1], axes[1]);
+  keep(before_[2], axes[2]);
 }
 
 void Checker::finish() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -15,6 +16,12 @@ namespace {
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 constexpr std::size_t plainDigits = 9;
+
+// A byte that the general reading may take on with: one of a number, or
+// an exponent's letter.
+bool continuesNumber(char byte) {
+  return isNumberByte(byte) || byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
+}
 constexpr std::array<double, plainDigits + 1> powerOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                            1e5, 1e6, 1e7, 1e8, 1e9};
 
@@ -27,41 +34,42 @@ std::optional<double> plainDecimal(std::string_view text) {
   const char* const end = at + text.size();
   const bool negative = *at == '-';
   if (*at == '-' || *at == '+') ++at;
-  std::uint64_t mantissa = 0;
+  std::int64_t mantissa = 0;  // signed, which turns into a double at once
   const char* const whole = at;
-  for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+  for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + (*at - '0');
   std::size_t digits = static_cast<std::size_t>(at - whole), fraction = 0;
   if (at < end && *at == '.') {
     const char* const part = ++at;
     for (; at < end && isDigit(*at); ++at)
-      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+      mantissa = mantissa * 10 + (*at - '0');
     fraction = static_cast<std::size_t>(at - part);
     digits += fraction;
   }
   if (digits == 0 || digits > plainDigits) return std::nullopt;
-  if (at < end && (isNumberByte(*at) || *at == 'E' || *at == 'e' || *at == 'D' || *at == 'd'))
-    return std::nullopt;
+  if (at < end && continuesNumber(*at)) return std::nullopt;
   const double value = static_cast<double>(mantissa) / powerOfTen[fraction];
   return negative ? -value : value;
 }
 
-// The positions of `letter` that start a word: not inside a run of
-// letters, followed by a number.
+// Whether a word of the letter at `at` starts there: not inside a run of
+// letters, followed by a number. Its value to each(value), which says
+// whether to stop. Whether it stops.
+template <class Each>
+bool takeWord(std::string_view code, std::size_t at, Each&& each) {
+  if (at > 0 && isLetter(code[at - 1])) return false;
+  const std::string_view rest = code.substr(at + 1);
+  if (rest.empty() || !isNumberByte(rest[0])) return false;
+  if (const auto value = plainDecimal(rest)) return each(*value);
+  const ReadNumber number = readNumber(rest);
+  return number.length > 0 && each(number.value);
+}
+
+// The positions of `letter` that start a word.
 template <class Each>
 void forEachWord(std::string_view code, char letter, Each&& each) {
   for (std::size_t at = code.find(letter); at != std::string_view::npos;
-       at = code.find(letter, at + 1)) {
-    if (at > 0 && isLetter(code[at - 1])) continue;
-    const std::string_view rest = code.substr(at + 1);
-    if (rest.empty() || !isNumberByte(rest[0])) continue;
-    if (const auto value = plainDecimal(rest)) {
-      if (each(*value)) return;
-      continue;
-    }
-    const ReadNumber number = readNumber(rest);
-    if (number.length == 0) continue;
-    if (each(number.value)) return;
-  }
+       at = code.find(letter, at + 1))
+    if (takeWord(code, at, each)) return;
 }
 
 }  // namespace
@@ -82,18 +90,38 @@ std::string_view blankComments(std::string_view line, std::string& buffer) {
   return buffer;
 }
 
-void collectGCodes(std::string_view code, GCodes& into) {
+void collectGCodes(std::string_view code, std::uint64_t places, GCodes& into) {
   into = {};
   std::size_t words = 0;
-  forEachWord(code, 'G', [&into, &words](long double read) {
-    const double value = static_cast<double>(read);
+  const auto add = [&into, &words](unsigned number) {
     into.any = true;
-    if (value >= 0 && value < 128) {
-      const auto number = static_cast<unsigned>(value);
-      if (number == value) (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
-    }
+    if (number < 128) (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
     return ++words == 16;
-  });
+  };
+  const auto take = [&add](long double read) {
+    const double value = static_cast<double>(read);
+    if (value >= 0 && value < 128 && static_cast<unsigned>(value) == value)
+      return add(static_cast<unsigned>(value));
+    return add(128);
+  };
+  if (code.size() > placedLength) return forEachWord(code, 'G', take);
+  // A G of the line in a comment is a blank in its code.
+  for (; places != 0; places &= places - 1) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(places));
+    if (code[at] != 'G') continue;
+    // Most G words are one or two digits: their number at once.
+    std::size_t end = at + 1;
+    if (end < code.size() && isDigit(code[end]) && (at == 0 || !isLetter(code[at - 1]))) {
+      unsigned number = static_cast<unsigned>(code[end++] - '0');
+      if (end < code.size() && isDigit(code[end]))
+        number = number * 10 + static_cast<unsigned>(code[end++] - '0');
+      if (end == code.size() || !continuesNumber(code[end])) {
+        if (add(number)) return;
+        continue;
+      }
+    }
+    if (takeWord(code, at, take)) return;
+  }
 }
 
 bool wordValue(std::string_view code, char letter, double& value) {

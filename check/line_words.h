@@ -22,30 +22,44 @@ struct LineMarks {
   bool lowercaseAxis = false;  // "x", "y" or "z"
   bool g = false;              // "G"
   bool arcWord = false;        // "I", "J" or "R"
+  // Where the G bytes stand in a line of up to `placedLength` bytes, bit n
+  // for byte n; 0 in a longer one.
+  std::uint64_t gPlaces = 0;
 };
+inline constexpr std::size_t placedLength = 64;
 inline LineMarks markLine(std::string_view line) {
   ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment, arcWord = comment;
+  // The block's G bytes.
   const auto mark = [&](ByteBlock block) {
     comment = either(comment, either(bytesEqual(block, '('), bytesEqual(block, ';')));
     lowercaseAxis = either(lowercaseAxis, bytesBetween(block, 'x', 'z'));
-    g = either(g, bytesEqual(block, 'G'));
     arcWord = either(arcWord, either(bytesBetween(block, 'I', 'J'), bytesEqual(block, 'R')));
+    const ByteBlock gs = bytesEqual(block, 'G');
+    g = either(g, gs);
+    return std::uint64_t{maskOf(gs)};
   };
   // A line shorter than a block as two words, which may overlap, or as
   // one word with 0 bytes behind; the last block of a longer one ends with
   // it and may overlap the one before.
   const std::size_t size = line.size();
   const char* const bytes = line.data();
+  std::uint64_t gPlaces = 0;
   if (size >= sizeof(ByteBlock)) {
-    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock))
-      mark(blockAt(bytes + at));
-    mark(blockAt(bytes + size - sizeof(ByteBlock)));
+    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock)) {
+      const std::uint64_t gs = mark(blockAt(bytes + at));
+      if (at < placedLength) gPlaces |= gs << at;
+    }
+    const std::size_t last = size - sizeof(ByteBlock);
+    const std::uint64_t gs = mark(blockAt(bytes + last));
+    gPlaces = size <= placedLength ? gPlaces | gs << last : 0;
   } else if (size >= byteWordSize) {
-    mark(blockOf(wordAt(bytes), wordAt(bytes + size - byteWordSize)));
+    const std::uint64_t gs = mark(blockOf(wordAt(bytes), wordAt(bytes + size - byteWordSize)));
+    gPlaces = (gs & 0xff) | (gs >> byteWordSize) << (size - byteWordSize);
   } else {
-    mark(blockOf(shortWordAt(bytes, size), 0));
+    gPlaces = mark(blockOf(shortWordAt(bytes, size), 0));
   }
-  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0, maskOf(arcWord) != 0};
+  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0, maskOf(arcWord) != 0,
+          gPlaces};
 }
 
 // The line with every comment byte made a blank, so that positions stay:
@@ -72,7 +86,9 @@ struct GCodes {
     return ((number < 64 ? low >> number : high >> (number - 64)) & 1) != 0;
   }
 };
-void collectGCodes(std::string_view code, GCodes& into);
+// `places` are the line's from markLine; the code is looked at where they
+// say, or all through when it is longer than they reach.
+void collectGCodes(std::string_view code, std::uint64_t places, GCodes& into);
 
 // Whether the code holds the capital letter as a word followed by a
 // number: "I" in "G2 X5 I-2.5"; the value in `value`.
