@@ -342,12 +342,18 @@ bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
 
 // A bore block of numbers that read whole, in work coordinates, with no
 // comment and no incremental mode to tell of: most of them.
-bool Checker::plainBoreBlock(const AxisStates& axes) const {
-  return !marks_.comment && !axes[0].numberText.empty() && !axes[1].numberText.empty() &&
-         !axes[2].numberText.empty() && (gCodes_.low & machineMoves) == 0 &&
-         machineHeightLine_ == 0 && !(incremental_ && !incrementalReported_) &&
-         readWhole(axes[0].numberText) && readWhole(axes[1].numberText) &&
-         readWhole(axes[2].numberText);
+bool Checker::plainBoreBlock(const AxisStates& axes) {
+  if (marks_.comment || axes[0].numberText.empty() || axes[1].numberText.empty() ||
+      axes[2].numberText.empty() || (gCodes_.low & machineMoves) != 0 ||
+      machineHeightLine_ != 0 || (incremental_ && !incrementalReported_) ||
+      !readWhole(axes[0].numberText) || !readWhole(axes[1].numberText))
+    return false;
+  // The plunge depth mostly stays from block to block.
+  if (!(axes[2].numberText == wholeZ_)) {
+    if (!readWhole(axes[2].numberText)) return false;
+    wholeZ_ = axes[2].numberText;
+  }
+  return true;
 }
 
 void Checker::checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes) {
@@ -538,11 +544,10 @@ bool Checker::hasWordOf(const AxisState& axis) const {
 
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   if (!hasWordOf(axes[0]) && !hasWordOf(axes[1]) &&
-      !(marks_.arcWord && (hasAxisWord(code_, 'I') || hasAxisWord(code_, 'J'))))
+      !hasAxisWord(code_, 'I') && !hasAxisWord(code_, 'J'))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
-  // A line without an I, J or R byte has no word of them to look for.
-  const double length = arcLength(marks_.arcWord ? code_ : std::string_view(), clockwise,
+  const double length = arcLength(code_, clockwise,
                                   before_[0].value, before_[1].value, axes[0].value,
                                   axes[1].value, settings_.step);
   if (!(length > settings_.step)) return;

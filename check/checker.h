@@ -65,7 +65,7 @@ class Checker {
   void reportAxisWord(std::int64_t number, std::string_view line, const AxisState& axis,
                       bool position);
   void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
-  bool plainBoreBlock(const AxisStates& axes) const;
+  bool plainBoreBlock(const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkOddNumbers(std::int64_t number, const AxisStates& axes);
   void followMachineHeight(std::int64_t number, std::string_view line, const AxisStates& axes);
@@ -100,6 +100,7 @@ class Checker {
   bool incrementalReported_ = false;
   bool inchesReported_ = false;
   LastBore lastBore_;
+  NumberText wholeZ_;  // the last Z text of a bore block that read whole
 };
 
 }  // namespace iso2tlv

@@ -21,19 +21,17 @@ struct LineMarks {
   bool comment = false;        // "(" or ";"
   bool lowercaseAxis = false;  // "x", "y" or "z"
   bool g = false;              // "G"
-  bool arcWord = false;        // "I", "J" or "R"
   // Where the G bytes stand in a line of up to `placedLength` bytes, bit n
   // for byte n; 0 in a longer one.
   std::uint64_t gPlaces = 0;
 };
 inline constexpr std::size_t placedLength = 64;
 inline LineMarks markLine(std::string_view line) {
-  ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment, arcWord = comment;
+  ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment;
   // The block's G bytes.
   const auto mark = [&](ByteBlock block) {
     comment = either(comment, either(bytesEqual(block, '('), bytesEqual(block, ';')));
     lowercaseAxis = either(lowercaseAxis, bytesBetween(block, 'x', 'z'));
-    arcWord = either(arcWord, either(bytesBetween(block, 'I', 'J'), bytesEqual(block, 'R')));
     const ByteBlock gs = bytesEqual(block, 'G');
     g = either(g, gs);
     return std::uint64_t{maskOf(gs)};
@@ -58,8 +56,7 @@ inline LineMarks markLine(std::string_view line) {
   } else {
     gPlaces = mark(blockOf(shortWordAt(bytes, size), 0));
   }
-  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0, maskOf(arcWord) != 0,
-          gPlaces};
+  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0, gPlaces};
 }
 
 // The line with every comment byte made a blank, so that positions stay:
