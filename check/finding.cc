@@ -1,6 +1,7 @@
 #include "check/finding.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace iso2tlv {
 
@@ -24,7 +25,8 @@ Finding Findings::counting(const std::string& name, const PerName& rest) {
 }
 
 Findings::PerName* Findings::find(std::string_view name) {
-  if (last_ == nullptr || last_->first != name) {
+  if (last_ == nullptr || last_->first.size() != name.size() ||
+      std::memcmp(last_->first.data(), name.data(), name.size()) != 0) {
     const auto found = perName_.find(name);
     if (found == perName_.end()) return nullptr;
     last_ = &*found;
