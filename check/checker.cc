@@ -107,10 +107,9 @@ std::string machineMove(double code) {
 double arcLength(std::string_view code, bool clockwise, double sx, double sy, double ex,
                  double ey, double step) {
   constexpr double turn = 2 * std::numbers::pi;
-  double i = 0, j = 0, r = 0;
-  const bool hasI = wordValue(code, 'I', i);
-  const bool hasJ = wordValue(code, 'J', j);
-  if (hasI || hasJ) {
+  const ArcWords words = arcWords(code);
+  const double i = words.i, j = words.j, r = words.r;
+  if (words.hasI || words.hasJ) {
     const double radius = std::hypot(i, j);
     if (!(radius * turn > step)) return 0;
     // The angle from the start to the end around the centre, counterclockwise.
@@ -121,7 +120,7 @@ double arcLength(std::string_view code, bool clockwise, double sx, double sy, do
     return radius * sweep;
   }
   const double chord = std::hypot(ex - sx, ey - sy);
-  if (wordValue(code, 'R', r) && r != 0) {
+  if (words.hasR && r != 0) {
     const double radius = std::fabs(r);
     if (!(radius * turn > step)) return 0;
     double sweep = 2 * std::asin(std::min(1.0, chord / (2 * radius)));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "check/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
 
@@ -72,7 +73,48 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
     if (takeWord(code, at, each)) return;
 }
 
+// each(block, place) for the 16-byte blocks that cover the line, in
+// order; place(mask) moves the bits of a mask of the block's bytes to
+// where they stand in the line, among its first `placedLength` bytes. The
+// last block ends with the line and may overlap the one before; a line
+// shorter than a block is two words, which may overlap, or one word with 0
+// bytes behind.
+template <class Each>
+void forEachBlock(std::string_view line, Each&& each) {
+  const std::size_t size = line.size();
+  const char* const bytes = line.data();
+  const auto placedAt = [](std::size_t at) {
+    return [at](std::uint64_t mask) { return at < placedLength ? mask << at : 0; };
+  };
+  if (size >= sizeof(ByteBlock)) {
+    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock))
+      each(blockAt(bytes + at), placedAt(at));
+    const std::size_t last = size - sizeof(ByteBlock);
+    each(blockAt(bytes + last), placedAt(last));
+  } else if (size >= byteWordSize) {
+    const std::size_t high = size - byteWordSize;
+    each(blockOf(wordAt(bytes), wordAt(bytes + high)),
+         [high](std::uint64_t mask) { return (mask & 0xff) | (mask >> byteWordSize) << high; });
+  } else {
+    each(blockOf(shortWordAt(bytes, size), 0), [](std::uint64_t mask) { return mask; });
+  }
+}
+
 }  // namespace
+
+LineMarks markLine(std::string_view line) {
+  ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment;
+  std::uint64_t gPlaces = 0;
+  forEachBlock(line, [&](ByteBlock block, auto place) {
+    comment = either(comment, either(bytesEqual(block, '('), bytesEqual(block, ';')));
+    lowercaseAxis = either(lowercaseAxis, bytesBetween(block, 'x', 'z'));
+    const ByteBlock gs = bytesEqual(block, 'G');
+    g = either(g, gs);
+    gPlaces |= place(maskOf(gs));
+  });
+  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0,
+          line.size() <= placedLength ? gPlaces : 0};
+}
 
 std::string_view blankComments(std::string_view line, std::string& buffer) {
   std::size_t open = line.find('(');
@@ -131,6 +173,36 @@ bool wordValue(std::string_view code, char letter, double& value) {
     return found = true;
   });
   return found;
+}
+
+ArcWords arcWords(std::string_view code) {
+  ArcWords words;
+  if (code.size() > placedLength) {
+    words.hasI = wordValue(code, 'I', words.i);
+    words.hasJ = wordValue(code, 'J', words.j);
+    words.hasR = wordValue(code, 'R', words.r);
+    return words;
+  }
+  std::uint64_t is = 0, js = 0, rs = 0;
+  forEachBlock(code, [&](ByteBlock block, auto place) {
+    is |= place(maskOf(bytesEqual(block, 'I')));
+    js |= place(maskOf(bytesEqual(block, 'J')));
+    rs |= place(maskOf(bytesEqual(block, 'R')));
+  });
+  const auto first = [code](std::uint64_t places, double& value) {
+    for (; places != 0; places &= places - 1)
+      if (takeWord(code, static_cast<std::size_t>(std::countr_zero(places)),
+                   [&value](long double number) {
+                     value = static_cast<double>(number);
+                     return true;
+                   }))
+        return true;
+    return false;
+  };
+  words.hasI = first(is, words.i);
+  words.hasJ = first(js, words.j);
+  words.hasR = first(rs, words.r);
+  return words;
 }
 
 std::string excerpt(std::string_view line, std::size_t from, std::size_t length) {

@@ -6,9 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "check/byte_masks.h"
-#include "textfile/byte_word.h"
-
 namespace iso2tlv {
 
 // How a part program's author reads a line, beside the scanner's reading:
@@ -26,38 +23,8 @@ struct LineMarks {
   std::uint64_t gPlaces = 0;
 };
 inline constexpr std::size_t placedLength = 64;
-inline LineMarks markLine(std::string_view line) {
-  ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment;
-  // The block's G bytes.
-  const auto mark = [&](ByteBlock block) {
-    comment = either(comment, either(bytesEqual(block, '('), bytesEqual(block, ';')));
-    lowercaseAxis = either(lowercaseAxis, bytesBetween(block, 'x', 'z'));
-    const ByteBlock gs = bytesEqual(block, 'G');
-    g = either(g, gs);
-    return std::uint64_t{maskOf(gs)};
-  };
-  // A line shorter than a block as two words, which may overlap, or as
-  // one word with 0 bytes behind; the last block of a longer one ends with
-  // it and may overlap the one before.
-  const std::size_t size = line.size();
-  const char* const bytes = line.data();
-  std::uint64_t gPlaces = 0;
-  if (size >= sizeof(ByteBlock)) {
-    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock)) {
-      const std::uint64_t gs = mark(blockAt(bytes + at));
-      if (at < placedLength) gPlaces |= gs << at;
-    }
-    const std::size_t last = size - sizeof(ByteBlock);
-    const std::uint64_t gs = mark(blockAt(bytes + last));
-    gPlaces = size <= placedLength ? gPlaces | gs << last : 0;
-  } else if (size >= byteWordSize) {
-    const std::uint64_t gs = mark(blockOf(wordAt(bytes), wordAt(bytes + size - byteWordSize)));
-    gPlaces = (gs & 0xff) | (gs >> byteWordSize) << (size - byteWordSize);
-  } else {
-    gPlaces = mark(blockOf(shortWordAt(bytes, size), 0));
-  }
-  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0, gPlaces};
-}
+
+LineMarks markLine(std::string_view line);
 
 // The line with every comment byte made a blank, so that positions stay:
 // from "(" to the next ")" (or the line's end), and from a ";" outside
@@ -90,6 +57,18 @@ void collectGCodes(std::string_view code, std::uint64_t places, GCodes& into);
 // Whether the code holds the capital letter as a word followed by a
 // number: "I" in "G2 X5 I-2.5"; the value in `value`.
 bool wordValue(std::string_view code, char letter, double& value);
+
+// The first words of I, J and R in the code as wordValue reads them, the
+// code looked over once.
+struct ArcWords {
+  bool hasI = false;
+  bool hasJ = false;
+  bool hasR = false;
+  double i = 0;
+  double j = 0;
+  double r = 0;
+};
+ArcWords arcWords(std::string_view code);
 
 // Up to `length` bytes of the line from `from`, for a diagnostic; blanks
 // at the end dropped.
