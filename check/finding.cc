@@ -51,18 +51,11 @@ void Findings::take(Finding finding) {
   countUnshown(seen, finding.line, finding.count);
 }
 
-bool Findings::counted(std::int64_t line, std::string_view name) {
+bool Findings::countedAfterLookUp(std::int64_t line, std::string_view name) {
   PerName* seen = find(name);
   if (seen == nullptr || seen->count < shownPerName) return false;
   countUnshown(*seen, line, 1);
   return true;
-}
-
-void Findings::countUnshown(PerName& seen, std::int64_t line, std::int64_t count) {
-  count_ += count;
-  seen.count += count;
-  seen.unshown += count;
-  seen.lastUnshown = std::max(seen.lastUnshown, line);
 }
 
 void Findings::passOn(FindingSink& sink) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -61,7 +62,14 @@ class Findings final : public FindingSink {
   static constexpr std::int64_t shownPerName = 10;
 
   void take(Finding finding) override;
-  bool counted(std::int64_t line, std::string_view name) override;
+  bool counted(std::int64_t line, std::string_view name) override {
+    // The next of a run of one name's findings past those shown, at hand.
+    if (last_ != nullptr && last_->second.count >= shownPerName && last_->first == name) {
+      countUnshown(last_->second, line, 1);
+      return true;
+    }
+    return countedAfterLookUp(line, name);
+  }
   // Hands every finding on as it was taken here, the rest of a name as the
   // one finding that counts them.
   void passOn(FindingSink& sink) const;
@@ -82,7 +90,13 @@ class Findings final : public FindingSink {
   // of one name tend to come in runs.
   PerName* find(std::string_view name);
   PerName& entry(std::string_view name);
-  void countUnshown(PerName& seen, std::int64_t line, std::int64_t count);
+  bool countedAfterLookUp(std::int64_t line, std::string_view name);
+  void countUnshown(PerName& seen, std::int64_t line, std::int64_t count) {
+    count_ += count;
+    seen.count += count;
+    seen.unshown += count;
+    seen.lastUnshown = std::max(seen.lastUnshown, line);
+  }
 
   std::vector<Finding> shown_;
   std::map<std::string, PerName, std::less<>> perName_;
