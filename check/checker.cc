@@ -75,7 +75,7 @@ std::string positionLine(const AxisStates& axes) {
 // blank, letter or "&", only "+", ",", "-", ".", "/" and digits, so
 // nothing else reads whole. All its bytes are looked at at once: no byte
 // but the digits, one point and a sign first.
-bool readWhole(const NumberText& text) {
+inline bool readWhole(const NumberText& text) {
   const ByteBlock block = blockAt(text.data());
   const std::uint32_t all = (std::uint32_t{1} << text.size()) - 1;
   const std::uint32_t others = maskOf(_mm_cmplt_epi8(block, _mm_set1_epi8('0'))) & all;
@@ -157,7 +157,15 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   if (gCodes_.any || motion_ == Motion::cycle) followModes(number, decision);
   else cycleLine_ = false;
   if ((!copied || endsHead) && !axisWordsRead(line, axes)) checkAxisWords(number, line, axes);
-  if (!copied && axes[2].position > 0) followMachineHeight(number, line, axes);
+  if (!copied && axes[2].position > 0) {
+    // Most lines move in work coordinates, their Z in the code.
+    if (!marks_.comment && (gCodes_.low & machineMoves) == 0) {
+      if (followedByNumber(line, static_cast<std::size_t>(axes[2].position - 1)))
+        machineHeightLine_ = 0;
+    } else {
+      followMachineHeight(number, line, axes);
+    }
+  }
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
   if (decision == LineDecision::boreBlock && !plainBoreBlock(axes)) checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
