@@ -88,6 +88,7 @@ inline bool readWhole(const NumberText& text) {
 
 // The G word of a line that moves elsewhere than in work coordinates: 53,
 // 28 or 30; 0 for none.
+constexpr std::uint64_t plainMotions = 0b1111;  // G0, G1, G2, G3
 constexpr std::uint64_t machineMoves = std::uint64_t{1} << 53 | std::uint64_t{1} << 28 | std::uint64_t{1} << 30;
 double machineMoveCode(const GCodes& gCodes) {
   if ((gCodes.low & machineMoves) == 0) return 0;
@@ -154,8 +155,18 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     headEnded_ = true;
     checkHeadEnd(number, line, axes);
   }
-  if (gCodes_.any || motion_ == Motion::cycle) followModes(number, decision);
-  else cycleLine_ = false;
+  if (!gCodes_.any && motion_ != Motion::cycle) {
+    cycleLine_ = false;
+  } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
+             gCodes_.high == 0) {
+    // Only G0 to G3: the motion alone.
+    cycleLine_ = false;
+    if ((gCodes_.low & 0b11) != 0) motion_ = Motion::linear;
+    if (gCodes_.has(2)) motion_ = Motion::clockwise;
+    if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
+  } else {
+    followModes(number, decision);
+  }
   if ((!copied || endsHead) && !axisWordsRead(line, axes)) checkAxisWords(number, line, axes);
   if (!copied && axes[2].position > 0) {
     // Most lines move in work coordinates, their Z in the code.
