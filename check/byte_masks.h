@@ -23,12 +23,6 @@ inline ByteBlock blockOf(std::uint64_t low, std::uint64_t high) {
 inline ByteBlock bytesEqual(ByteBlock block, char byte) {
   return _mm_cmpeq_epi8(block, _mm_set1_epi8(byte));
 }
-// The same for the bytes from `low` to `high` (0 < low <= high < 128);
-// bytes above 127 are negative here, below any low.
-inline ByteBlock bytesBetween(ByteBlock block, char low, char high) {
-  return _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(static_cast<char>(low - 1))),
-                       _mm_cmplt_epi8(block, _mm_set1_epi8(static_cast<char>(high + 1))));
-}
 inline ByteBlock either(ByteBlock a, ByteBlock b) { return _mm_or_si128(a, b); }
 
 // The sum of the block's bytes, each taken from 0 to 255.

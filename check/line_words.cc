@@ -103,17 +103,25 @@ void forEachBlock(std::string_view line, Each&& each) {
 }  // namespace
 
 LineMarks markLine(std::string_view line) {
-  ByteBlock comment = _mm_setzero_si128(), lowercaseAxis = comment, g = comment;
+  // "(", ";" and the bytes above "w" ("x" to "z" among them) are rare:
+  // where a line holds one, its bytes are looked at one by one.
+  ByteBlock rare = _mm_setzero_si128(), g = rare;
   std::uint64_t gPlaces = 0;
   forEachBlock(line, [&](ByteBlock block, auto place) {
-    comment = either(comment, either(bytesEqual(block, '('), bytesEqual(block, ';')));
-    lowercaseAxis = either(lowercaseAxis, bytesBetween(block, 'x', 'z'));
+    rare = either(rare, either(either(bytesEqual(block, '('), bytesEqual(block, ';')),
+                               _mm_cmpgt_epi8(block, _mm_set1_epi8('w'))));
     const ByteBlock gs = bytesEqual(block, 'G');
     g = either(g, gs);
     gPlaces |= place(maskOf(gs));
   });
-  return {maskOf(comment) != 0, maskOf(lowercaseAxis) != 0, maskOf(g) != 0,
-          line.size() <= placedLength ? gPlaces : 0};
+  LineMarks marks{false, false, maskOf(g) != 0, line.size() <= placedLength ? gPlaces : 0};
+  if (maskOf(rare) != 0) {
+    for (const char byte : line) {
+      marks.comment = marks.comment || byte == '(' || byte == ';';
+      marks.lowercaseAxis = marks.lowercaseAxis || (byte >= 'x' && byte <= 'z');
+    }
+  }
+  return marks;
 }
 
 std::string_view blankComments(std::string_view line, std::string& buffer) {
