@@ -89,7 +89,8 @@ inline bool readWhole(const NumberText& text) {
 // The G word of a line that moves elsewhere than in work coordinates: 53,
 // 28 or 30; 0 for none.
 constexpr std::uint64_t plainMotions = 0b1111;  // G0, G1, G2, G3
-constexpr std::uint64_t machineMoves = std::uint64_t{1} << 53 | std::uint64_t{1} << 28 | std::uint64_t{1} << 30;
+constexpr std::uint64_t machineMoves =
+    std::uint64_t{1} << 53 | std::uint64_t{1} << 28 | std::uint64_t{1} << 30;
 double machineMoveCode(const GCodes& gCodes) {
   if ((gCodes.low & machineMoves) == 0) return 0;
   return gCodes.has(53) ? 53 : gCodes.has(28) ? 28 : 30;
@@ -178,7 +179,8 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     }
   }
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
-  if (decision == LineDecision::boreBlock && !plainBoreBlock(axes)) checkBoreBlock(number, line, axes);
+  if (decision == LineDecision::boreBlock && !plainBoreBlock(axes))
+    checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))

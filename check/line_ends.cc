@@ -170,10 +170,10 @@ bool LineEndScan::startsPlainly(const Lines& lines) {
 std::size_t LineEndScan::takePlainLines(std::string_view bytes, std::size_t at) {
   const std::size_t start = at;
   std::int64_t count = 0;
-  for (; bytes.size() - at >= plainLinesBlock; ) {
+  while (bytes.size() - at >= plainLinesBlock) {
     const char* const from = bytes.data() + at;
     ByteBlock odd = _mm_setzero_si128(), crCount = _mm_setzero_si128();
-    // The CRs of the 16 bytes from `i`, as a mask.
+    // The CRs of the 16 bytes from `i` counted, and as a mask.
     const auto crsAt = [&](std::size_t i) {
       const ByteBlock block = blockAt(from + i);
       const ByteBlock crs = bytesEqual(block, cr);
@@ -190,8 +190,9 @@ std::size_t LineEndScan::takePlainLines(std::string_view bytes, std::size_t at) 
         crsAt(64) | crsAt(80) << 16 | crsAt(96) << 32 | crsAt(112) << 48;
     if (maskOf(odd) != 0 || (crsLow | crsHigh) == 0) break;
     // Up to the last CR, and the LF right behind it.
-    std::size_t end = crsHigh != 0 ? plainLinesBlock - static_cast<std::size_t>(std::countl_zero(crsHigh))
-                                   : 64 - static_cast<std::size_t>(std::countl_zero(crsLow));
+    std::size_t end =
+        crsHigh != 0 ? plainLinesBlock - static_cast<std::size_t>(std::countl_zero(crsHigh))
+                     : 64 - static_cast<std::size_t>(std::countl_zero(crsLow));
     if (end < plainLinesBlock && from[end] == lf) ++end;
     count += byteSum(crCount);
     at += end;

@@ -35,20 +35,23 @@ std::optional<double> plainDecimal(std::string_view text) {
   const char* const end = at + text.size();
   const bool negative = *at == '-';
   if (*at == '-' || *at == '+') ++at;
-  std::int64_t mantissa = 0;  // signed, which turns into a double at once
+  std::uint64_t mantissa = 0;
   const char* const whole = at;
-  for (; at < end && isDigit(*at); ++at) mantissa = mantissa * 10 + (*at - '0');
+  for (; at < end && isDigit(*at); ++at)
+    mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
   std::size_t digits = static_cast<std::size_t>(at - whole), fraction = 0;
   if (at < end && *at == '.') {
     const char* const part = ++at;
     for (; at < end && isDigit(*at); ++at)
-      mantissa = mantissa * 10 + (*at - '0');
+      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
     fraction = static_cast<std::size_t>(at - part);
     digits += fraction;
   }
   if (digits == 0 || digits > plainDigits) return std::nullopt;
   if (at < end && continuesNumber(*at)) return std::nullopt;
-  const double value = static_cast<double>(mantissa) / powerOfTen[fraction];
+  // Below 10^9 here, so signed, which turns into a double at once.
+  const double value =
+      static_cast<double>(static_cast<std::int64_t>(mantissa)) / powerOfTen[fraction];
   return negative ? -value : value;
 }
 
