@@ -106,10 +106,9 @@ std::string machineMove(double code) {
 // centre (I, J) or radius (R); the chord when it gives neither. 0 when a
 // whole circle of its radius is not longer than `step`: the arc is not
 // either, and its angle is not worked out.
-double arcLength(std::string_view code, bool clockwise, double sx, double sy, double ex,
+double arcLength(const ArcWords& words, bool clockwise, double sx, double sy, double ex,
                  double ey, double step) {
   constexpr double turn = 2 * std::numbers::pi;
-  const ArcWords words = arcWords(code);
   const double i = words.i, j = words.j, r = words.r;
   if (words.hasI || words.hasJ) {
     const double radius = std::hypot(i, j);
@@ -567,15 +566,28 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
       !hasAxisWord(code_, 'I') && !hasAxisWord(code_, 'J'))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
-  const double length = arcLength(code_, clockwise,
-                                  before_[0].value, before_[1].value, axes[0].value,
-                                  axes[1].value, settings_.step);
-  if (!(length > settings_.step)) return;
-  findings_.report(number, "arc", [&] {
-    return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +
-           " is " + shown(length) +
-           " long but counts only by its end point: no bore point lies along it";
-  });
+  const auto report = [&](const auto& length) {
+    findings_.report(number, "arc", [&] {
+      return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " +
+             positionLine(axes) + " is " + shown(length()) +
+             " long but counts only by its end point: no bore point lies along it";
+    });
+  };
+  const double sx = before_[0].value, sy = before_[1].value;
+  const double ex = axes[0].value, ey = axes[1].value;
+  const double step = settings_.step;
+  const ArcWords words = arcWords(code_);
+  if (!words.hasI && !words.hasJ && !(words.hasR && words.r != 0) && step > 0) {
+    // Measured by its chord, whose square settles the comparison with the
+    // step but near it: the root only for the message.
+    constexpr double margin = 1e-9;
+    const double dx = ex - sx, dy = ey - sy, square = dx * dx + dy * dy;
+    if (square < step * step * (1 - margin)) return;
+    if (square > step * step * (1 + margin)) return report([&] { return std::hypot(dx, dy); });
+  }
+  const double length = arcLength(words, clockwise, sx, sy, ex, ey, step);
+  if (!(length > step)) return;
+  report([length] { return length; });
 }
 
 }  // namespace iso2tlv

@@ -197,6 +197,12 @@ const Case cases[] = {
       "point: no bore point lies along it [arc]",
       "PART.iso:5: warning: the arc (G2) to X0Y1 is 4.71239 long but counts only by its end "
       "point: no bore point lies along it [arc]"}},
+    // Without a centre or a radius an arc counts by its chord; one as long
+    // as the step is not longer than it.
+    {"ArcMeasuredByItsChord",
+     crlfLines({"G0 Z5", "G1 X0 Y0", "G2 X0 Y1 I0 J0.5", "X0 Y3", "X1.5 Y5", "X1.5 Y7"}),
+     {"PART.iso:5: warning: the arc (G2) to X1.5Y5 is 2.5 long but counts only by its end point: "
+      "no bore point lies along it [arc]"}},
     {"ArcShorterThanTheStep",
      crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1"}),
      {}},
