@@ -23,6 +23,14 @@ inline ByteBlock blockOf(std::uint64_t low, std::uint64_t high) {
 inline ByteBlock bytesEqual(ByteBlock block, char byte) {
   return _mm_cmpeq_epi8(block, _mm_set1_epi8(byte));
 }
+// The same for the bytes below and above `byte` (below 128), where bytes
+// above 127 count as below 0.
+inline ByteBlock bytesBelow(ByteBlock block, char byte) {
+  return _mm_cmplt_epi8(block, _mm_set1_epi8(byte));
+}
+inline ByteBlock bytesAbove(ByteBlock block, char byte) {
+  return _mm_cmpgt_epi8(block, _mm_set1_epi8(byte));
+}
 inline ByteBlock either(ByteBlock a, ByteBlock b) { return _mm_or_si128(a, b); }
 
 // The sum of the block's bytes, each taken from 0 to 255.

@@ -1,8 +1,8 @@
 #include "check/checker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <numbers>
 
@@ -78,7 +78,7 @@ std::string positionLine(const AxisStates& axes) {
 inline bool readWhole(const NumberText& text) {
   const ByteBlock block = blockAt(text.data());
   const std::uint32_t all = (std::uint32_t{1} << text.size()) - 1;
-  const std::uint32_t others = maskOf(_mm_cmplt_epi8(block, _mm_set1_epi8('0'))) & all;
+  const std::uint32_t others = maskOf(bytesBelow(block, '0')) & all;
   const std::uint32_t points = maskOf(bytesEqual(block, '.'));
   const std::uint32_t rest = others & ~points;
   return text.empty() ||
@@ -86,11 +86,13 @@ inline bool readWhole(const NumberText& text) {
           (rest == 0 || (rest == 1 && (text.data()[0] == '-' || text.data()[0] == '+'))));
 }
 
-// The G word of a line that moves elsewhere than in work coordinates: 53,
-// 28 or 30; 0 for none.
-constexpr std::uint64_t plainMotions = 0b1111;  // G0, G1, G2, G3
+// G words in the set GCodes keeps.
+constexpr std::uint64_t plainMotions = 0b1111;  // G0 to G3
 constexpr std::uint64_t machineMoves =
     std::uint64_t{1} << 53 | std::uint64_t{1} << 28 | std::uint64_t{1} << 30;
+
+// The G word of a line that moves elsewhere than in work coordinates: 53,
+// 28 or 30; 0 for none.
 double machineMoveCode(const GCodes& gCodes) {
   if ((gCodes.low & machineMoves) == 0) return 0;
   return gCodes.has(53) ? 53 : gCodes.has(28) ? 28 : 30;

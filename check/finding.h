@@ -36,8 +36,8 @@ class FindingSink {
     take({line, std::string(name), std::move(message)});
   }
   // For a finding that many lines of a source may give: message() makes its
-  // message only when it is kept.
-  // The message is made out of the caller's way, which then stays short.
+  // message only when it is kept, out of the caller's way, which then stays
+  // short.
   template <class Message>
   void report(std::int64_t line, std::string_view name, const Message& message) {
     if (!counted(line, name))

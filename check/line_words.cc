@@ -112,7 +112,7 @@ LineMarks markLine(std::string_view line) {
   std::uint64_t gPlaces = 0;
   forEachBlock(line, [&](ByteBlock block, auto place) {
     rare = either(rare, either(either(bytesEqual(block, '('), bytesEqual(block, ';')),
-                               _mm_cmpgt_epi8(block, _mm_set1_epi8('w'))));
+                               bytesAbove(block, 'w')));
     const ByteBlock gs = bytesEqual(block, 'G');
     g = either(g, gs);
     gPlaces |= place(maskOf(gs));
