@@ -64,7 +64,7 @@ class Findings final : public FindingSink {
   void take(Finding finding) override;
   bool counted(std::int64_t line, std::string_view name) override {
     // The next of a run of one name's findings past those shown, at hand.
-    if (last_ != nullptr && last_->second.count >= shownPerName && last_->first == name) {
+    if (last_ != nullptr && last_->second.count >= shownPerName && sameName(last_->first, name)) {
       countUnshown(last_->second, line, 1);
       return true;
     }
@@ -90,6 +90,13 @@ class Findings final : public FindingSink {
   // of one name tend to come in runs.
   PerName* find(std::string_view name);
   PerName& entry(std::string_view name);
+  // Names are short: compared byte by byte in place.
+  static bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   bool countedAfterLookUp(std::int64_t line, std::string_view name);
   void countUnshown(PerName& seen, std::int64_t line, std::int64_t count) {
     count_ += count;

@@ -65,7 +65,7 @@ bool takeWord(std::string_view code, std::size_t at, Each&& each) {
   if (rest.empty() || !isNumberByte(rest[0])) return false;
   if (const auto value = plainDecimal(rest)) return each(*value);
   const ReadNumber number = readNumber(rest);
-  return number.length > 0 && each(number.value);
+  return number.length > 0 && each(static_cast<double>(number.value));
 }
 
 // The positions of `letter` that start a word.
@@ -151,8 +151,7 @@ void collectGCodes(std::string_view code, std::uint64_t places, GCodes& into) {
     if (number < 128) (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
     return ++words == 16;
   };
-  const auto take = [&add](long double read) {
-    const double value = static_cast<double>(read);
+  const auto take = [&add](double value) {
     if (value >= 0 && value < 128 && static_cast<unsigned>(value) == value)
       return add(static_cast<unsigned>(value));
     return add(128);
@@ -179,8 +178,8 @@ void collectGCodes(std::string_view code, std::uint64_t places, GCodes& into) {
 
 bool wordValue(std::string_view code, char letter, double& value) {
   bool found = false;
-  forEachWord(code, letter, [&](long double number) {
-    value = static_cast<double>(number);
+  forEachWord(code, letter, [&](double number) {
+    value = number;
     return found = true;
   });
   return found;
@@ -203,8 +202,8 @@ ArcWords arcWords(std::string_view code) {
   const auto first = [code](std::uint64_t places, double& value) {
     for (; places != 0; places &= places - 1)
       if (takeWord(code, static_cast<std::size_t>(std::countr_zero(places)),
-                   [&value](long double number) {
-                     value = static_cast<double>(number);
+                   [&value](double number) {
+                     value = number;
                      return true;
                    }))
         return true;
