@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "check/angle_bounds.h"
 #include "check/byte_masks.h"
 #include "check/entries.h"
 #include "check/line_words.h"
@@ -131,6 +132,29 @@ double arcLength(const ArcWords& words, bool clockwise, double sx, double sy, do
     return radius * sweep;
   }
   return chord;
+}
+
+// How an arc around the centre (I, J) compares with a step above 0, where
+// bounds of its angle settle it: the arc the short way round is that
+// angle long on its circle, the long way round a whole circle less it.
+enum class Measure { notLonger, longer, near };
+Measure compareAroundCentre(double i, double j, bool clockwise, double sx, double sy, double ex,
+                            double ey, double step) {
+  constexpr double turn = 2 * std::numbers::pi;
+  constexpr double margin = 1e-12;
+  if (!(step > 0)) return Measure::near;
+  const double radius = std::hypot(i, j);
+  if (!(radius * turn > step)) return Measure::notLonger;
+  const double ax = -i, ay = -j, bx = ex - sx - i, by = ey - sy - j;
+  const double cross = ax * by - ay * bx;
+  if (cross == 0) return Measure::near;
+  const AngleBounds angle = angleBounds(std::fabs(cross), ax * bx + ay * by);
+  const bool longWay = clockwise ? cross > 0 : cross < 0;
+  const double low = longWay ? turn - angle.high : angle.low;
+  const double high = longWay ? turn - angle.low : angle.high;
+  if (radius * (high + margin) * (1 + margin) < step) return Measure::notLonger;
+  if (radius * (low - margin) * (1 - margin) > step) return Measure::longer;
+  return Measure::near;
 }
 
 }  // namespace
@@ -579,7 +603,14 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   const double ex = axes[0].value, ey = axes[1].value;
   const double step = settings_.step;
   const ArcWords words = arcWords(code_);
-  if (!words.hasI && !words.hasJ && !(words.hasR && words.r != 0) && step > 0) {
+  if (words.hasI || words.hasJ) {
+    switch (compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step)) {
+      case Measure::notLonger: return;
+      case Measure::longer:
+        return report([&] { return arcLength(words, clockwise, sx, sy, ex, ey, step); });
+      case Measure::near: break;
+    }
+  } else if (!(words.hasR && words.r != 0) && step > 0) {
     // Measured by its chord, whose square settles the comparison with the
     // step but near it: the root only for the message.
     constexpr double margin = 1e-9;
