@@ -143,8 +143,11 @@ Measure compareAroundCentre(double i, double j, bool clockwise, double sx, doubl
   constexpr double turn = 2 * std::numbers::pi;
   constexpr double margin = 1e-12;
   if (!(step > 0)) return Measure::near;
-  const double radius = std::hypot(i, j);
-  if (!(radius * turn > step)) return Measure::notLonger;
+  // The radius by a root of the squares, as exact as std::hypot but for
+  // the last bits: it too only where they cannot matter.
+  const double radius = std::sqrt(i * i + j * j);
+  if (radius * turn * (1 + margin) < step) return Measure::notLonger;
+  if (!(radius * turn * (1 - margin) > step)) return Measure::near;
   const double ax = -i, ay = -j, bx = ex - sx - i, by = ey - sy - j;
   const double cross = ax * by - ay * bx;
   if (cross == 0) return Measure::near;
