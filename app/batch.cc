@@ -196,6 +196,11 @@ struct JobFindings final : FindingSink {
     if (recorder) recorder->mark(line, {}, 1);
     return true;
   }
+  // The picture marks each line of a finding.
+  bool keepsCounting() const override { return !recorder; }
+  void countMore(std::string_view name, std::int64_t count, std::int64_t lastLine) override {
+    printed.countMore(name, count, lastLine);
+  }
 
   std::string_view source;
   std::optional<PreviewRecorder>& recorder;

@@ -226,6 +226,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
 }
 
 void Checker::finish() {
+  if (arcs_.count > 0) findings_.countMore("arc", arcs_.count, arcs_.lastLine);
   if (lostHead_.open) closeLostHead();
   if (!headEnded_ && lines_ > 0)
     findings_.add(0, "no-z",
@@ -596,11 +597,16 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
     return;
   const bool clockwise = motion_ == Motion::clockwise;
   const auto report = [&](const auto& length) {
-    findings_.report(number, "arc", [&] {
+    if (arcs_.open) {
+      ++arcs_.count;
+      arcs_.lastLine = number;
+      return;
+    }
+    arcs_.open = findings_.report(number, "arc", [&] {
       return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " +
              positionLine(axes) + " is " + shown(length()) +
              " long but counts only by its end point: no bore point lies along it";
-    });
+    }) && findings_.keepsCounting();
   };
   const double sx = before_[0].value, sy = before_[1].value;
   const double ex = axes[0].value, ey = axes[1].value;

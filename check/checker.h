@@ -101,6 +101,14 @@ class Checker {
   bool inchesReported_ = false;
   LastBore lastBore_;
   NumberText wholeZ_;  // the last Z text of a bore block that read whole
+  // The arcs past those shown, counted here until the end where the sink
+  // keeps counting them.
+  struct CountedRun {
+    bool open = false;
+    std::int64_t count = 0;
+    std::int64_t lastLine = 0;
+  };
+  CountedRun arcs_;
 };
 
 }  // namespace iso2tlv

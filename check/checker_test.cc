@@ -330,6 +330,25 @@ TEST(CheckerFloodTest, ShowsTheFirstLinesOfAFindingAndCountsTheRest) {
             "[lowercase-axis]");
 }
 
+// The arcs past those shown are counted at once at the end, with the other
+// findings of their lines in order around them.
+TEST(CheckerFloodTest, CountsTheArcsPastThoseShownAtTheEnd) {
+  std::string source = "G0 Z5\r\n";
+  for (int i = 1; i <= 25; ++i) source += "G2 X0 Y0 I5 J0 x" + std::to_string(i) + "\r\n";
+  const TemporaryDirectory temporary;
+  writeFile(temporary.path() / "PART.iso", source);
+  Findings findings;
+  checkSource((temporary.path() / "PART.iso").string(), settingsWith(2), true, findings);
+  EXPECT_EQ(findings.count(), 50);
+  const std::vector<Finding> shown = findings.inOrder();
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(2 * (Findings::shownPerName + 1)));
+  EXPECT_EQ(diagnosticLine("PART.iso", shown[shown.size() - 2]),
+            "PART.iso:26: warning: 15 more lines with this finding, up to this one [arc]");
+  EXPECT_EQ(diagnosticLine("PART.iso", shown.back()),
+            "PART.iso:26: warning: 15 more lines with this finding, up to this one "
+            "[lowercase-axis]");
+}
+
 // The line-end scan keeps what it finds in a file of LF lines until the end
 // shows that no CR follows; handed on then, the count stays whole.
 TEST(CheckerFloodTest, LongLinesOfAnLfFileAreAllCounted) {

@@ -32,17 +32,23 @@ class FindingSink {
   // which then needs none, and says so; false when the message is wanted,
   // for take(). One call for each of the many findings only counted.
   virtual bool counted(std::int64_t line, std::string_view name) = 0;
+  // Whether a name once counted stays so, so that the many findings of one
+  // that follow may be handed on at once, to countMore.
+  virtual bool keepsCounting() const = 0;
+  // `count` more findings of the name counted, the last on `lastLine`.
+  virtual void countMore(std::string_view name, std::int64_t count, std::int64_t lastLine) = 0;
   void add(std::int64_t line, std::string_view name, std::string message) {
     take({line, std::string(name), std::move(message)});
   }
   // For a finding that many lines of a source may give: message() makes its
   // message only when it is kept, out of the caller's way, which then stays
-  // short.
+  // short. Whether it was only counted.
   template <class Message>
-  void report(std::int64_t line, std::string_view name, const Message& message) {
-    if (!counted(line, name))
-      takeMade(line, name, &message,
-               [](const void* made) { return (*static_cast<const Message*>(made))(); });
+  bool report(std::int64_t line, std::string_view name, const Message& message) {
+    if (counted(line, name)) return true;
+    takeMade(line, name, &message,
+             [](const void* made) { return (*static_cast<const Message*>(made))(); });
+    return false;
   }
 
  protected:
@@ -69,6 +75,10 @@ class Findings final : public FindingSink {
       return true;
     }
     return countedAfterLookUp(line, name);
+  }
+  bool keepsCounting() const override { return true; }
+  void countMore(std::string_view name, std::int64_t count, std::int64_t lastLine) override {
+    countUnshown(entry(name), lastLine, count);
   }
   // Hands every finding on as it was taken here, the rest of a name as the
   // one finding that counts them.
