@@ -187,9 +187,6 @@ struct JobFindings final : FindingSink {
   JobFindings(std::string_view source, std::optional<PreviewRecorder>& recorder)
       : source(source), recorder(recorder) {}
 
-  bool wantsMessage(std::string_view name) override {
-    return (recorder && recorder->marksMore()) || printed.wantsMessage(name);
-  }
   void take(Finding finding) override {
     if (recorder)
       recorder->mark(finding.line,
@@ -197,9 +194,15 @@ struct JobFindings final : FindingSink {
                      finding.count);
     printed.take(std::move(finding));
   }
-  void tally(std::int64_t line, std::string_view name) override {
+  bool counted(std::int64_t line, std::string_view name) override {
+    if ((recorder && recorder->marksMore()) || !printed.counted(line, name)) return false;
     if (recorder) recorder->mark(line, {}, 1);
-    printed.tally(line, name);
+    return true;
+  }
+  // The picture marks each line of a finding.
+  bool keepsCounting() const override { return !recorder; }
+  void countMore(std::string_view name, std::int64_t count, std::int64_t lastLine) override {
+    printed.countMore(name, count, lastLine);
   }
 
   std::string_view source;

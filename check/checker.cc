@@ -1,10 +1,13 @@
 #include "check/checker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
+#include "check/angle_bounds.h"
+#include "check/byte_masks.h"
 #include "check/entries.h"
 #include "check/line_words.h"
 #include "textfile/number.h"
@@ -70,30 +73,30 @@ std::string positionLine(const AxisStates& axes) {
 // Whether the machine reads the number text as the converter does: one
 // number, all of it, a sign, digits and a point, at least one digit. "10,"
 // and "1-2" give 10 and 1 here; "-" and "." give 0. A number text holds no
-// blank, letter or "&", so nothing else reads whole.
-bool readWhole(std::string_view text) {
-  if (text.empty()) return true;
-  std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  bool digit = false, point = false;
-  for (; at < text.size(); ++at) {
-    const char byte = text[at];
-    if (static_cast<unsigned char>(byte - '0') < 10)
-      digit = true;
-    else if (byte == '.' && !point)
-      point = true;
-    else
-      return false;
-  }
-  return digit;
+// blank, letter or "&", only "+", ",", "-", ".", "/" and digits, so
+// nothing else reads whole. All its bytes are looked at at once: no byte
+// but the digits, one point and a sign first.
+inline bool readWhole(const NumberText& text) {
+  const ByteBlock block = blockAt(text.data());
+  const std::uint32_t all = (std::uint32_t{1} << text.size()) - 1;
+  const std::uint32_t others = maskOf(bytesBelow(block, '0')) & all;
+  const std::uint32_t points = maskOf(bytesEqual(block, '.'));
+  const std::uint32_t rest = others & ~points;
+  return text.empty() ||
+         (others != all && (points & (points - 1)) == 0 &&
+          (rest == 0 || (rest == 1 && (text.data()[0] == '-' || text.data()[0] == '+'))));
 }
+
+// G words in the set GCodes keeps.
+constexpr std::uint64_t plainMotions = 0b1111;  // G0 to G3
+constexpr std::uint64_t machineMoves =
+    std::uint64_t{1} << 53 | std::uint64_t{1} << 28 | std::uint64_t{1} << 30;
 
 // The G word of a line that moves elsewhere than in work coordinates: 53,
 // 28 or 30; 0 for none.
 double machineMoveCode(const GCodes& gCodes) {
-  if (gCodes.count == 0) return 0;
-  for (const double g : {53.0, 28.0, 30.0})
-    if (gCodes.has(g)) return g;
-  return 0;
+  if ((gCodes.low & machineMoves) == 0) return 0;
+  return gCodes.has(53) ? 53 : gCodes.has(28) ? 28 : 30;
 }
 
 std::string machineMove(double code) {
@@ -106,13 +109,11 @@ std::string machineMove(double code) {
 // centre (I, J) or radius (R); the chord when it gives neither. 0 when a
 // whole circle of its radius is not longer than `step`: the arc is not
 // either, and its angle is not worked out.
-double arcLength(std::string_view code, bool clockwise, double sx, double sy, double ex,
+double arcLength(const ArcWords& words, bool clockwise, double sx, double sy, double ex,
                  double ey, double step) {
   constexpr double turn = 2 * std::numbers::pi;
-  double i = 0, j = 0, r = 0;
-  const bool hasI = wordValue(code, 'I', i);
-  const bool hasJ = wordValue(code, 'J', j);
-  if (hasI || hasJ) {
+  const double i = words.i, j = words.j, r = words.r;
+  if (words.hasI || words.hasJ) {
     const double radius = std::hypot(i, j);
     if (!(radius * turn > step)) return 0;
     // The angle from the start to the end around the centre, counterclockwise.
@@ -123,7 +124,7 @@ double arcLength(std::string_view code, bool clockwise, double sx, double sy, do
     return radius * sweep;
   }
   const double chord = std::hypot(ex - sx, ey - sy);
-  if (wordValue(code, 'R', r) && r != 0) {
+  if (words.hasR && r != 0) {
     const double radius = std::fabs(r);
     if (!(radius * turn > step)) return 0;
     double sweep = 2 * std::asin(std::min(1.0, chord / (2 * radius)));
@@ -131,6 +132,32 @@ double arcLength(std::string_view code, bool clockwise, double sx, double sy, do
     return radius * sweep;
   }
   return chord;
+}
+
+// How an arc around the centre (I, J) compares with a step above 0, where
+// bounds of its angle settle it: the arc the short way round is that
+// angle long on its circle, the long way round a whole circle less it.
+enum class Measure { notLonger, longer, near };
+Measure compareAroundCentre(double i, double j, bool clockwise, double sx, double sy, double ex,
+                            double ey, double step) {
+  constexpr double turn = 2 * std::numbers::pi;
+  constexpr double margin = 1e-12;
+  if (!(step > 0)) return Measure::near;
+  // The radius by a root of the squares, as exact as std::hypot but for
+  // the last bits: it too only where they cannot matter.
+  const double radius = std::sqrt(i * i + j * j);
+  if (radius * turn * (1 + margin) < step) return Measure::notLonger;
+  if (!(radius * turn * (1 - margin) > step)) return Measure::near;
+  const double ax = -i, ay = -j, bx = ex - sx - i, by = ey - sy - j;
+  const double cross = ax * by - ay * bx;
+  if (cross == 0) return Measure::near;
+  const AngleBounds angle = angleBounds(std::fabs(cross), ax * bx + ay * by);
+  const bool longWay = clockwise ? cross > 0 : cross < 0;
+  const double low = longWay ? turn - angle.high : angle.low;
+  const double high = longWay ? turn - angle.low : angle.high;
+  if (radius * (high + margin) * (1 + margin) < step) return Measure::notLonger;
+  if (radius * (low - margin) * (1 - margin) > step) return Measure::longer;
+  return Measure::near;
 }
 
 }  // namespace
@@ -147,9 +174,9 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   marks_ = markLine(line);
   code_ = marks_.comment ? blankComments(line, blanked_) : line;
   if (marks_.g)
-    collectGCodes(code_, gCodes_);
+    collectGCodes(code_, marks_.gPlaces, gCodes_);
   else
-    gCodes_.count = 0;
+    gCodes_ = {};
   if (lostHead_.open) followLostHead(number);
   const bool copied = decision == LineDecision::copiedAsHead;
   const bool endsHead = copied && line.find('Z') != std::string_view::npos;
@@ -157,28 +184,49 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     headEnded_ = true;
     checkHeadEnd(number, line, axes);
   }
-  followModes(number, decision);
-  if (!copied || endsHead) checkAxisWords(number, line, axes);
-  if (!copied) followMachineHeight(number, line, axes);
-  if (!copied)
-    checkLowercase(number, false);
-  else if (!endsHead)
-    checkLowercase(number, true);
-  if (decision == LineDecision::boreBlock) checkBoreBlock(number, line, axes);
+  if (!gCodes_.any && motion_ != Motion::cycle) {
+    cycleLine_ = false;
+  } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
+             gCodes_.high == 0) {
+    // Only G0 to G3: the motion alone.
+    cycleLine_ = false;
+    if ((gCodes_.low & 0b11) != 0) motion_ = Motion::linear;
+    if (gCodes_.has(2)) motion_ = Motion::clockwise;
+    if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
+  } else {
+    followModes(number, decision);
+  }
+  if ((!copied || endsHead) && !axisWordsRead(line, axes)) checkAxisWords(number, line, axes);
+  if (!copied && axes[2].position > 0) {
+    // Most lines move in work coordinates, their Z in the code.
+    if (!marks_.comment && (gCodes_.low & machineMoves) == 0) {
+      if (followedByNumber(line, static_cast<std::size_t>(axes[2].position - 1)))
+        machineHeightLine_ = 0;
+    } else {
+      followMachineHeight(number, line, axes);
+    }
+  }
+  if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
+  if (decision == LineDecision::boreBlock && !plainBoreBlock(axes))
+    checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
     checkArc(number, axes);
   if (decision == LineDecision::boreBlock)
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
-  for (std::size_t i = 0; i < axes.size(); ++i) {
-    before_[i].position = axes[i].position;
-    before_[i].numberText = axes[i].numberText;
-    before_[i].value = axes[i].value;
-  }
+  const auto keep = [](AxisState& before, const AxisState& axis) {
+    before.position = axis.position;
+    before.numberText = axis.numberText;
+    before.value = axis.value;
+  };
+  keep(before_[0], axes[0]);
+  keep(before_[1], axes[1]);
+  keep(before_[2], axes[2]);
 }
 
 void Checker::finish() {
+  if (arcs_.count > 0) findings_.countMore("arc", arcs_.count, arcs_.lastLine);
   if (lostHead_.open) closeLostHead();
   if (!headEnded_ && lines_ > 0)
     findings_.add(0, "no-z",
@@ -201,7 +249,7 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   }
 
   bool setup = false;
-  for (const double g : {10.0, 28.0, 30.0, 53.0, 91.0, 92.0}) setup = setup || gCodes_.has(g);
+  for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
   if (!setup) return;
   std::string message = "the head ends at a setup line (" +
                         excerpt(trimmed(code_), 0, excerptLength) +
@@ -258,27 +306,23 @@ void Checker::closeLostHead() {
 
 void Checker::followModes(std::int64_t number, LineDecision decision) {
   cycleLine_ = false;
-  if (gCodes_.count == 0) {
+  if (!gCodes_.any) {
     if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
     return;
   }
   // The line's motion words, taken in this order whatever their order.
-  bool linear = false, clockwise = false, counterclockwise = false;
-  double cycle = 0;
-  for (std::size_t i = 0; i < gCodes_.count; ++i) {
-    const double g = gCodes_.numbers[i];
-    linear = linear || g == 0 || g == 1 || g == 80;
-    clockwise = clockwise || g == 2;
-    counterclockwise = counterclockwise || g == 3;
-    if (g == 73 || (g >= 81 && g <= 89 && g == std::trunc(g))) cycle = std::max(cycle, g);
-  }
-  if (linear) motion_ = Motion::linear;
-  if (clockwise) motion_ = Motion::clockwise;
-  if (counterclockwise) motion_ = Motion::counterclockwise;
+  if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
+  if (gCodes_.has(2)) motion_ = Motion::clockwise;
+  if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
+  // The highest drilling cycle of G81 to G89, else G73.
+  const std::uint64_t cycles = (gCodes_.high >> (81 - 64)) & 0x1ff;
+  const unsigned cycle = cycles != 0 ? 80 + static_cast<unsigned>(std::bit_width(cycles))
+                         : gCodes_.has(73) ? 73
+                                           : 0;
   if (cycle != 0) {
     motion_ = Motion::cycle;
     cycleLine_ = true;
-    cycleName_ = "G" + shown(cycle);
+    cycleName_ = "G" + std::to_string(cycle);
   }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
 
@@ -312,7 +356,6 @@ void Checker::takeCycleDepth() {
 }
 
 void Checker::checkLowercase(std::int64_t number, bool inHead) {
-  if (!marks_.lowercaseAxis) return;
   const auto holds = [this](char letter) { return code_.find(letter) != std::string::npos; };
   if (!holds('z') && (inHead || (!holds('x') && !holds('y')))) return;
   std::vector<std::string> words;
@@ -338,26 +381,57 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
     });
 }
 
+// Each axis letter of the line followed by a number, as on most lines.
+bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
+  for (const AxisState& axis : axes)
+    if (axis.position > 0 && !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)))
+      return false;
+  return true;
+}
+
+// A bore block of numbers that read whole, in work coordinates, with no
+// comment and no incremental mode to tell of: most of them.
+bool Checker::plainBoreBlock(const AxisStates& axes) {
+  if (marks_.comment || axes[0].numberText.empty() || axes[1].numberText.empty() ||
+      axes[2].numberText.empty() || (gCodes_.low & machineMoves) != 0 ||
+      machineHeightLine_ != 0 || (incremental_ && !incrementalReported_) ||
+      !readWhole(axes[0].numberText) || !readWhole(axes[1].numberText))
+    return false;
+  // The plunge depth mostly stays from block to block.
+  if (!(axes[2].numberText == wholeZ_)) {
+    if (!readWhole(axes[2].numberText)) return false;
+    wholeZ_ = axes[2].numberText;
+  }
+  return true;
+}
+
 void Checker::checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes) {
   for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
-    if (axis.position == 0 || letterInComment(axis, line, code_)) continue;
+    if (axis.position == 0) continue;
     const auto at = static_cast<std::size_t>(axis.position - 1);
-    if (followedByNumber(line, at)) continue;
-    // The letter and what stands for its number: "X  16.339", "X[#1*2]".
-    std::size_t end = at + 1;
-    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-    const std::string word = excerpt(line, at, std::min(end - at, excerptLength));
-    const std::string effect =
-        i < 2 ? "the converter takes " + axis.letter + " as 0 on this line"
-              : axis.numberText.empty()
-                    ? "the plunge lines have no Z number"
-                    : "the plunge lines keep the earlier Z" + axis.numberText;
-    findings_.report(number, "axis-not-number", [&] {
-      return "\"" + word + "\": " + axis.letter + " is not followed by a number, so " + effect;
-    });
+    if (followedByNumber(line, at) || (marks_.comment && letterInComment(axis, line, code_)))
+      continue;
+    reportAxisWord(number, line, axis, i < 2);
   }
+}
+
+void Checker::reportAxisWord(std::int64_t number, std::string_view line, const AxisState& axis,
+                             bool position) {
+  // The letter and what stands for its number: "X  16.339", "X[#1*2]".
+  const auto at = static_cast<std::size_t>(axis.position - 1);
+  std::size_t end = at + 1;
+  while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  const std::string word = excerpt(line, at, std::min(end - at, excerptLength));
+  const std::string effect =
+      position ? "the converter takes " + axis.letter + " as 0 on this line"
+      : axis.numberText.empty()
+          ? "the plunge lines have no Z number"
+          : "the plunge lines keep the earlier Z" + axis.numberText;
+  findings_.report(number, "axis-not-number", [&] {
+    return "\"" + word + "\": " + axis.letter + " is not followed by a number, so " + effect;
+  });
 }
 
 // Where a comment's letter changed the bore block: what the line gives
@@ -396,8 +470,9 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
 }
 
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
-  if (letterInComment(axes[0], line, code_) || letterInComment(axes[1], line, code_) ||
-      letterInComment(axes[2], line, code_))
+  if (marks_.comment &&
+      (letterInComment(axes[0], line, code_) || letterInComment(axes[1], line, code_) ||
+       letterInComment(axes[2], line, code_)))
     checkCommentLetters(number, line, axes);
 
   const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
@@ -430,13 +505,8 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
 }
 
 void Checker::checkOddNumbers(std::int64_t number, const AxisStates& axes) {
-  // Bore blocks mostly repeat a text of the one before: its answer is kept.
-  bool odd[3];
-  for (std::size_t i = 0; i < axes.size(); ++i) {
-    WholeText& known = wholeTexts_[i];
-    if (!(known.text == axes[i].numberText)) known = {axes[i].numberText, readWhole(axes[i].numberText)};
-    odd[i] = !known.whole;
-  }
+  const bool odd[3] = {!readWhole(axes[0].numberText), !readWhole(axes[1].numberText),
+                       !readWhole(axes[2].numberText)};
   if (!odd[0] && !odd[1] && !odd[2]) return;
   findings_.report(number, "odd-number", [&] {
     std::vector<std::string> words;
@@ -512,19 +582,54 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
     });
 }
 
+// Whether the code holds the axis letter with a number behind it, most
+// often seen at the letter the scanner took.
+bool Checker::hasWordOf(const AxisState& axis) const {
+  if (axis.position == 0) return false;  // the letter stands nowhere in the line
+  if (!marks_.comment && followedByNumber(code_, static_cast<std::size_t>(axis.position - 1)))
+    return true;
+  return hasAxisWord(code_, axis.letter[0]);
+}
+
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
-  if (!hasAxisWord(code_, 'X') && !hasAxisWord(code_, 'Y') && !hasAxisWord(code_, 'I') &&
-      !hasAxisWord(code_, 'J'))
+  if (!hasWordOf(axes[0]) && !hasWordOf(axes[1]) &&
+      !hasAxisWord(code_, 'I') && !hasAxisWord(code_, 'J'))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
-  const double length = arcLength(code_, clockwise, before_[0].value, before_[1].value,
-                                  axes[0].value, axes[1].value, settings_.step);
-  if (!(length > settings_.step)) return;
-  findings_.report(number, "arc", [&] {
-    return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +
-           " is " + shown(length) +
-           " long but counts only by its end point: no bore point lies along it";
-  });
+  const auto report = [&](const auto& length) {
+    if (arcs_.open) {
+      ++arcs_.count;
+      arcs_.lastLine = number;
+      return;
+    }
+    arcs_.open = findings_.report(number, "arc", [&] {
+      return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " +
+             positionLine(axes) + " is " + shown(length()) +
+             " long but counts only by its end point: no bore point lies along it";
+    }) && findings_.keepsCounting();
+  };
+  const double sx = before_[0].value, sy = before_[1].value;
+  const double ex = axes[0].value, ey = axes[1].value;
+  const double step = settings_.step;
+  const ArcWords words = arcWords(code_);
+  if (words.hasI || words.hasJ) {
+    switch (compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step)) {
+      case Measure::notLonger: return;
+      case Measure::longer:
+        return report([&] { return arcLength(words, clockwise, sx, sy, ex, ey, step); });
+      case Measure::near: break;
+    }
+  } else if (!(words.hasR && words.r != 0) && step > 0) {
+    // Measured by its chord, whose square settles the comparison with the
+    // step but near it: the root only for the message.
+    constexpr double margin = 1e-9;
+    const double dx = ex - sx, dy = ey - sy, square = dx * dx + dy * dy;
+    if (square < step * step * (1 - margin)) return;
+    if (square > step * step * (1 + margin)) return report([&] { return std::hypot(dx, dy); });
+  }
+  const double length = arcLength(words, clockwise, sx, sy, ex, ey, step);
+  if (!(length > step)) return;
+  report([length] { return length; });
 }
 
 }  // namespace iso2tlv

@@ -51,11 +51,6 @@ class Checker {
     float y = 0;
     NumberText z;
   };
-  // A number text and whether the machine reads it whole.
-  struct WholeText {
-    NumberText text;
-    bool whole = true;
-  };
 
   void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkCommentDepth(std::int64_t number, const AxisStates& axes);
@@ -64,13 +59,19 @@ class Checker {
   void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();
   void checkLowercase(std::int64_t number, bool inHead);
+  static bool axisWordsRead(std::string_view line, const AxisStates& axes);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
+  // An axis letter not followed by a number; `position` for X and Y.
+  void reportAxisWord(std::int64_t number, std::string_view line, const AxisState& axis,
+                      bool position);
   void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
+  bool plainBoreBlock(const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkOddNumbers(std::int64_t number, const AxisStates& axes);
   void followMachineHeight(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkMachineMove(std::int64_t number, const AxisStates& axes);
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
+  bool hasWordOf(const AxisState& axis) const;
   void checkArc(std::int64_t number, const AxisStates& axes);
 
   ConversionSettings settings_;
@@ -99,7 +100,15 @@ class Checker {
   bool incrementalReported_ = false;
   bool inchesReported_ = false;
   LastBore lastBore_;
-  std::array<WholeText, 3> wholeTexts_;  // the last one of each axis
+  NumberText wholeZ_;  // the last Z text of a bore block that read whole
+  // The arcs past those shown, counted here until the end where the sink
+  // keeps counting them.
+  struct CountedRun {
+    bool open = false;
+    std::int64_t count = 0;
+    std::int64_t lastLine = 0;
+  };
+  CountedRun arcs_;
 };
 
 }  // namespace iso2tlv

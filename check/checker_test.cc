@@ -197,6 +197,12 @@ const Case cases[] = {
       "point: no bore point lies along it [arc]",
       "PART.iso:5: warning: the arc (G2) to X0Y1 is 4.71239 long but counts only by its end "
       "point: no bore point lies along it [arc]"}},
+    // Without a centre or a radius an arc counts by its chord; one as long
+    // as the step is not longer than it.
+    {"ArcMeasuredByItsChord",
+     crlfLines({"G0 Z5", "G1 X0 Y0", "G2 X0 Y1 I0 J0.5", "X0 Y3", "X1.5 Y5", "X1.5 Y7"}),
+     {"PART.iso:5: warning: the arc (G2) to X1.5Y5 is 2.5 long but counts only by its end point: "
+      "no bore point lies along it [arc]"}},
     {"ArcShorterThanTheStep",
      crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1"}),
      {}},
@@ -319,6 +325,25 @@ TEST(CheckerFloodTest, ShowsTheFirstLinesOfAFindingAndCountsTheRest) {
   const std::vector<Finding> shown = findings.inOrder();
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(Findings::shownPerName + 1));
   EXPECT_EQ(shown[0].line, 2);
+  EXPECT_EQ(diagnosticLine("PART.iso", shown.back()),
+            "PART.iso:26: warning: 15 more lines with this finding, up to this one "
+            "[lowercase-axis]");
+}
+
+// The arcs past those shown are counted at once at the end, with the other
+// findings of their lines in order around them.
+TEST(CheckerFloodTest, CountsTheArcsPastThoseShownAtTheEnd) {
+  std::string source = "G0 Z5\r\n";
+  for (int i = 1; i <= 25; ++i) source += "G2 X0 Y0 I5 J0 x" + std::to_string(i) + "\r\n";
+  const TemporaryDirectory temporary;
+  writeFile(temporary.path() / "PART.iso", source);
+  Findings findings;
+  checkSource((temporary.path() / "PART.iso").string(), settingsWith(2), true, findings);
+  EXPECT_EQ(findings.count(), 50);
+  const std::vector<Finding> shown = findings.inOrder();
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(2 * (Findings::shownPerName + 1)));
+  EXPECT_EQ(diagnosticLine("PART.iso", shown[shown.size() - 2]),
+            "PART.iso:26: warning: 15 more lines with this finding, up to this one [arc]");
   EXPECT_EQ(diagnosticLine("PART.iso", shown.back()),
             "PART.iso:26: warning: 15 more lines with this finding, up to this one "
             "[lowercase-axis]");

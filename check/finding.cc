@@ -1,6 +1,7 @@
 #include "check/finding.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace iso2tlv {
 
@@ -11,6 +12,11 @@ std::string diagnosticLine(std::string_view sourceName, const Finding& finding) 
   return text;
 }
 
+void FindingSink::takeMade(std::int64_t line, std::string_view name, const void* message,
+                           std::string (*make)(const void*)) {
+  take({line, std::string(name), make(message)});
+}
+
 Finding Findings::counting(const std::string& name, const PerName& rest) {
   return {rest.lastUnshown, name,
           std::to_string(rest.unshown) + " more line" + (rest.unshown == 1 ? "" : "s") +
@@ -19,17 +25,13 @@ Finding Findings::counting(const std::string& name, const PerName& rest) {
 }
 
 Findings::PerName* Findings::find(std::string_view name) {
-  if (last_ == nullptr || last_->first != name) {
+  if (last_ == nullptr || last_->first.size() != name.size() ||
+      std::memcmp(last_->first.data(), name.data(), name.size()) != 0) {
     const auto found = perName_.find(name);
     if (found == perName_.end()) return nullptr;
     last_ = &*found;
   }
   return &last_->second;
-}
-
-bool Findings::wantsMessage(std::string_view name) {
-  const PerName* seen = find(name);
-  return seen == nullptr || seen->count < shownPerName;
 }
 
 Findings::PerName& Findings::entry(std::string_view name) {
@@ -49,15 +51,11 @@ void Findings::take(Finding finding) {
   countUnshown(seen, finding.line, finding.count);
 }
 
-void Findings::tally(std::int64_t line, std::string_view name) {
-  countUnshown(entry(name), line, 1);
-}
-
-void Findings::countUnshown(PerName& seen, std::int64_t line, std::int64_t count) {
-  count_ += count;
-  seen.count += count;
-  seen.unshown += count;
-  seen.lastUnshown = std::max(seen.lastUnshown, line);
+bool Findings::countedAfterLookUp(std::int64_t line, std::string_view name) {
+  PerName* seen = find(name);
+  if (seen == nullptr || seen->count < shownPerName) return false;
+  countUnshown(*seen, line, 1);
+  return true;
 }
 
 void Findings::passOn(FindingSink& sink) const {

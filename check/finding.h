@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,27 +27,36 @@ std::string diagnosticLine(std::string_view sourceName, const Finding& finding);
 // print, the preview's markers.
 class FindingSink {
  public:
-  // Whether a finding of the name would be kept with its message; one that
-  // is not is only counted, and needs none.
-  virtual bool wantsMessage(std::string_view name) = 0;
   virtual void take(Finding finding) = 0;
-  // A finding that is only counted, one that no one wanted the message of.
-  virtual void tally(std::int64_t line, std::string_view name) = 0;
+  // Counts a finding of the name that would not be kept with its message,
+  // which then needs none, and says so; false when the message is wanted,
+  // for take(). One call for each of the many findings only counted.
+  virtual bool counted(std::int64_t line, std::string_view name) = 0;
+  // Whether a name once counted stays so, so that the many findings of one
+  // that follow may be handed on at once, to countMore.
+  virtual bool keepsCounting() const = 0;
+  // `count` more findings of the name counted, the last on `lastLine`.
+  virtual void countMore(std::string_view name, std::int64_t count, std::int64_t lastLine) = 0;
   void add(std::int64_t line, std::string_view name, std::string message) {
     take({line, std::string(name), std::move(message)});
   }
   // For a finding that many lines of a source may give: message() makes its
-  // message only when it is kept.
+  // message only when it is kept, out of the caller's way, which then stays
+  // short. Whether it was only counted.
   template <class Message>
-  void report(std::int64_t line, std::string_view name, Message&& message) {
-    if (wantsMessage(name))
-      take({line, std::string(name), message()});
-    else
-      tally(line, name);
+  bool report(std::int64_t line, std::string_view name, const Message& message) {
+    if (counted(line, name)) return true;
+    takeMade(line, name, &message,
+             [](const void* made) { return (*static_cast<const Message*>(made))(); });
+    return false;
   }
 
  protected:
   ~FindingSink() = default;
+
+ private:
+  void takeMade(std::int64_t line, std::string_view name, const void* message,
+                std::string (*make)(const void*));
 };
 
 // The findings of one source as they are printed. A finding that many lines
@@ -57,9 +67,19 @@ class Findings final : public FindingSink {
  public:
   static constexpr std::int64_t shownPerName = 10;
 
-  bool wantsMessage(std::string_view name) override;
   void take(Finding finding) override;
-  void tally(std::int64_t line, std::string_view name) override;
+  bool counted(std::int64_t line, std::string_view name) override {
+    // The next of a run of one name's findings past those shown, at hand.
+    if (last_ != nullptr && last_->second.count >= shownPerName && sameName(last_->first, name)) {
+      countUnshown(last_->second, line, 1);
+      return true;
+    }
+    return countedAfterLookUp(line, name);
+  }
+  bool keepsCounting() const override { return true; }
+  void countMore(std::string_view name, std::int64_t count, std::int64_t lastLine) override {
+    countUnshown(entry(name), lastLine, count);
+  }
   // Hands every finding on as it was taken here, the rest of a name as the
   // one finding that counts them.
   void passOn(FindingSink& sink) const;
@@ -80,7 +100,20 @@ class Findings final : public FindingSink {
   // of one name tend to come in runs.
   PerName* find(std::string_view name);
   PerName& entry(std::string_view name);
-  void countUnshown(PerName& seen, std::int64_t line, std::int64_t count);
+  // Names are short: compared byte by byte in place.
+  static bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  bool countedAfterLookUp(std::int64_t line, std::string_view name);
+  void countUnshown(PerName& seen, std::int64_t line, std::int64_t count) {
+    count_ += count;
+    seen.count += count;
+    seen.unshown += count;
+    seen.lastUnshown = std::max(seen.lastUnshown, line);
+  }
 
   std::vector<Finding> shown_;
   std::map<std::string, PerName, std::less<>> perName_;

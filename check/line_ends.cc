@@ -1,9 +1,11 @@
 #include "check/line_ends.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <string>
 
+#include "check/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/text_file.h"
 
@@ -165,6 +167,45 @@ bool LineEndScan::startsPlainly(const Lines& lines) {
          !lines.afterDataCr && lines.stretch.bytes == 0;
 }
 
+std::size_t LineEndScan::takePlainLines(std::string_view bytes, std::size_t at) {
+  const std::size_t start = at;
+  std::int64_t count = 0;
+  while (bytes.size() - at >= plainLinesBlock) {
+    const char* const from = bytes.data() + at;
+    ByteBlock odd = _mm_setzero_si128(), crCount = _mm_setzero_si128();
+    // The CRs of the 16 bytes from `i` counted, and as a mask.
+    const auto crsAt = [&](std::size_t i) {
+      const ByteBlock block = blockAt(from + i);
+      const ByteBlock crs = bytesEqual(block, cr);
+      // An LF not right behind a CR, or a Ctrl-Z.
+      odd = either(odd, either(bytesEqual(block, ctrlZ),
+                               _mm_andnot_si128(bytesEqual(blockAt(from + i - 1), cr),
+                                                bytesEqual(block, lf))));
+      crCount = _mm_sub_epi8(crCount, crs);
+      return std::uint64_t{maskOf(crs)};
+    };
+    const std::uint64_t crsLow =
+        crsAt(0) | crsAt(16) << 16 | crsAt(32) << 32 | crsAt(48) << 48;
+    const std::uint64_t crsHigh =
+        crsAt(64) | crsAt(80) << 16 | crsAt(96) << 32 | crsAt(112) << 48;
+    if (maskOf(odd) != 0 || (crsLow | crsHigh) == 0) break;
+    // Up to the last CR, and the LF right behind it.
+    std::size_t end =
+        crsHigh != 0 ? plainLinesBlock - static_cast<std::size_t>(std::countl_zero(crsHigh))
+                     : 64 - static_cast<std::size_t>(std::countl_zero(crsLow));
+    if (end < plainLinesBlock && from[end] == lf) ++end;
+    count += byteSum(crCount);
+    at += end;
+  }
+  if (at == start) return at;
+  Lines& lines = crLines_;
+  lines.lines += count;
+  lines.last = 0;
+  lines.stretch = Stretch{lines.lines + 1};
+  lines.skippingLf = true;
+  return at;
+}
+
 void LineEndScan::take(std::string_view bytes) {
   // The end of a run of text. LF, CR and Ctrl-Z lie in 10 to 26, which
   // text bytes hardly ever do: 8 bytes at a time pass while none does.
@@ -184,6 +225,15 @@ void LineEndScan::take(std::string_view bytes) {
     return from;
   };
   for (std::size_t at = 0; at < bytes.size();) {
+    // Past the first byte, so that the one before is at hand.
+    if (sawCr_ && !sawCtrlZ_ && at > 0 && bytes.size() - at >= plainLinesBlock &&
+        startsPlainly(crLines_)) {
+      const std::size_t end = takePlainLines(bytes, at);
+      if (end > at) {
+        at = end;
+        continue;
+      }
+    }
     const char byte = bytes[at];
     if (sawCtrlZ_) {
       ++bytesAfterCtrlZ_;

@@ -53,6 +53,13 @@ class LineEndScan {
   // At the start of a line, with nothing pending from the bytes before it.
   static bool startsPlainly(const Lines& lines);
   static void takeText(Lines& lines, std::size_t count, char lastByte);
+  // The common lines of a file with CR, text up to a CR (and an LF), many
+  // at a time from the start of one at `at`, which is not the first byte:
+  // the bytes of each next `plainLinesBlock` taken up to their last CR,
+  // while they hold no Ctrl-Z and no LF but right behind a CR, and the
+  // state after them that of their last line. Where that ends.
+  static constexpr std::size_t plainLinesBlock = 128;
+  std::size_t takePlainLines(std::string_view bytes, std::size_t at);
   static void endStretch(Lines& lines, FindingSink& into, bool withCr);
 
   FindingSink& findings_;

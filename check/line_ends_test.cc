@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "testing/file_contents.h"
@@ -49,6 +50,41 @@ TEST(LineEndScanTest, CountsTheLinesTheReaderReturns) {
     }
     scan.finish();
     ASSERT_EQ(scan.lines(), readerLines) << "round " << round;
+  }
+}
+
+std::vector<std::string> scanned(std::string_view source, std::size_t pieceSize) {
+  Findings findings;
+  LineEndScan scan(findings);
+  for (std::size_t at = 0; at < source.size(); at += pieceSize)
+    scan.take(source.substr(at, pieceSize));
+  scan.finish();
+  std::vector<std::string> lines;
+  for (const Finding& finding : findings.inOrder()) lines.push_back(diagnosticLine("", finding));
+  lines.push_back(std::to_string(scan.lines()));
+  return lines;
+}
+
+// Most lines of a file with CR are taken many at a time; what comes of
+// them is what comes of taking them byte by byte: CR LF lines of every
+// length, among them now and then an odd line end, a long line or a
+// Ctrl-Z, wherever they fall among the bytes taken at once.
+TEST(LineEndScanTest, FindsTheSameInLinesTakenManyAtATime) {
+  std::mt19937 random(7);
+  const std::string odd[] = {"\n", "\r", "\n\r", "\r\n\n", "\x1a", std::string(300, 'A'), "\r\r"};
+  for (int round = 0; round < 400; ++round) {
+    std::string source;
+    const int lines = std::uniform_int_distribution<int>(0, 300)(random);
+    for (int line = 0; line < lines; ++line) {
+      source.append(std::uniform_int_distribution<std::size_t>(0, 70)(random), 'A');
+      if (std::uniform_int_distribution<int>(0, 60)(random) == 0)
+        source += odd[std::uniform_int_distribution<std::size_t>(0, std::size(odd) - 1)(random)];
+      else
+        source += "\r\n";
+    }
+    const std::vector<std::string> byteByByte = scanned(source, 1);
+    EXPECT_EQ(scanned(source, source.size() + 1), byteByByte) << "round " << round;
+    EXPECT_EQ(scanned(source, 200), byteByByte) << "round " << round;
   }
 }
 

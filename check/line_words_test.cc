@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace iso2tlv {
 namespace {
@@ -89,6 +92,85 @@ TEST(MarkLineTest, MarksCommentLowercaseAxisAndGBytes) {
     EXPECT_EQ(marks.comment, c.comment) << c.line;
     EXPECT_EQ(marks.lowercaseAxis, c.lowercaseAxis) << c.line;
     EXPECT_EQ(marks.g, c.g) << c.line;
+  }
+}
+
+// Lines of every length up to past the placed bytes, G bytes at every
+// place: where the blocks that cover a line meet and overlap too.
+TEST(MarkLineTest, PlacesTheGBytes) {
+  for (std::size_t size = 0; size <= placedLength + 20; ++size) {
+    for (std::size_t g = 0; g < size; ++g) {
+      std::string line(size, 'X');
+      line[g] = 'G';
+      line[size - 1 - (g * 7) % size] = 'G';
+      std::uint64_t expected = 0;
+      for (std::size_t at = 0; at < size; ++at)
+        if (line[at] == 'G' && size <= placedLength) expected |= std::uint64_t{1} << at;
+      const LineMarks marks = markLine(line);
+      EXPECT_TRUE(marks.g) << line;
+      EXPECT_EQ(marks.gPlaces, expected) << line;
+    }
+  }
+}
+
+// The G words as a set: the whole numbers, a word only where no letter
+// comes before it, the first 16 alone, a G blanked in a comment left out;
+// on long lines, which the places do not reach, too.
+TEST(CollectGCodesTest, TakesTheWholeNumbersOfTheWords) {
+  const struct {
+    std::string code;
+    bool any;
+    std::vector<unsigned> numbers;
+  } cases[] = {
+      {"G01 X1", true, {1}},
+      {"G2 G03 G90", true, {2, 3, 90}},
+      {"G91.1", true, {}},
+      {"G91.0 G1.", true, {1, 91}},
+      {"G200 G127", true, {127}},
+      {"G-1 G+2", true, {2}},
+      {"G1E1", true, {10}},
+      {"G1,5", true, {1}},
+      {"XG1 MG2", false, {}},
+      {"G X1 G-", false, {}},
+      {"G1 " + std::string(70, ' ') + "G81", true, {1, 81}},
+      {"G0 G1 G2 G3 G4 G5 G6 G7 G8 G9 G10 G11 G12 G13 G14 G15 G16 G17", true,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& code : {c.code, "   (G5)" + c.code}) {
+      std::string buffer;
+      const std::string_view blanked = blankComments(code, buffer);
+      GCodes codes;
+      collectGCodes(blanked, markLine(code).gPlaces, codes);
+      EXPECT_EQ(codes.any, c.any) << code;
+      std::vector<unsigned> numbers;
+      for (unsigned number = 0; number < 128; ++number)
+        if (codes.has(number)) numbers.push_back(number);
+      EXPECT_EQ(numbers, c.numbers) << code;
+    }
+  }
+}
+
+// I, J and R found in one look give what each looked for alone gives.
+TEST(ArcWordsTest, GivesTheFirstWordOfEachLetter) {
+  std::mt19937 random(5);
+  const std::string pieces[] = {"I", "J", "R", "-", "+", ".", "1", "25", "0.5", " ", "X", "(I2)",
+                                "IJ", "E3", ",", "123456789"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    const int count = std::uniform_int_distribution<int>(0, 30)(random);
+    for (int piece = 0; piece < count; ++piece)
+      line += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    std::string buffer;
+    const std::string_view code = blankComments(line, buffer);
+    const ArcWords words = arcWords(code);
+    double i = 0, j = 0, r = 0;
+    EXPECT_EQ(words.hasI, wordValue(code, 'I', i)) << line;
+    EXPECT_EQ(words.hasJ, wordValue(code, 'J', j)) << line;
+    EXPECT_EQ(words.hasR, wordValue(code, 'R', r)) << line;
+    EXPECT_EQ(words.i, i) << line;
+    EXPECT_EQ(words.j, j) << line;
+    EXPECT_EQ(words.r, r) << line;
   }
 }
 
