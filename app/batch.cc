@@ -397,6 +397,18 @@ constexpr Stage placingStages[] = {
     {printTheSummary, Blamed::standardOutput},
 };
 
+// Memory running out within work is raised as the failure it is, so that
+// a source's run ends at one catch of one kind. The picture's gathering
+// and the check's messages are what grow with the source.
+template <typename Work>
+void failingWhenMemoryRunsOut(Work&& work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    raiseError(error::outOfMemory);
+  }
+}
+
 Blamed blamedFor(const Stage& stage, std::int16_t code) {
   // Of the source's stages only the pass writes, and what it writes is the
   // bore program.
@@ -416,7 +428,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
   try {
     for (const Stage& stage : makingStages) {
       running = &stage;
-      stage.run(job);
+      failingWhenMemoryRunsOut([&] { stage.run(job); });
     }
     if (!options.noWarnings) printFindings(source, job.findings.printed);
     if (options.strict && job.findings.printed.count() > 0) {
@@ -427,14 +439,11 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     }
     for (const Stage& stage : placingStages) {
       running = &stage;
-      stage.run(job);
+      failingWhenMemoryRunsOut([&] { stage.run(job); });
     }
   } catch (const Failure& failure) {
     failed = failure.code;
     platformReason = failure.reason;
-  } catch (const std::bad_alloc&) {
-    // The picture's gathering is what grows with the source.
-    failed = error::outOfMemory;
   }
   if (failed != 0) {
     job.files.closeAllFiles();
@@ -452,28 +461,26 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
 // reported.
 bool checkOne(const BatchOptions& options, const std::string& source) {
   Findings findings;
+  std::string line;
   try {
-    const Conversion checked =
-        checkSource(source, options.settings, options.stepGiven, findings);
-    printFindings(source, findings);
-    const std::string warnings = counted(findings.count(), "warning");
-    const std::string line =
-        source + ": " +
-        (options.stepGiven ? conversionCounts(checked) + ", " + warnings
-                           : counted(checked.runningLineCount, "line") + ", " + warnings +
-                                 " (no step given: the bore blocks are not checked)") +
-        "\n";
-    const std::int16_t failure =
-        options.quiet ? 0 : platformFileSystem().writeToStandardOutput(line);
-    if (failure != 0) {
-      std::cerr << "iso2tlv: standard output: " << reasonFor(failure) << '\n';
-      return false;
-    }
+    failingWhenMemoryRunsOut([&] {
+      const Conversion checked =
+          checkSource(source, options.settings, options.stepGiven, findings);
+      printFindings(source, findings);
+      const std::string warnings = counted(findings.count(), "warning");
+      line = source + ": " +
+             (options.stepGiven ? conversionCounts(checked) + ", " + warnings
+                                : counted(checked.runningLineCount, "line") + ", " + warnings +
+                                      " (no step given: the bore blocks are not checked)") +
+             "\n";
+    });
   } catch (const Failure& failure) {
     std::cerr << "iso2tlv: " << source << ": " << reasonFor(failure.code) << '\n';
     return false;
-  } catch (const std::bad_alloc&) {
-    std::cerr << "iso2tlv: " << source << ": " << reasonFor(error::outOfMemory) << '\n';
+  }
+  const std::int16_t failure = options.quiet ? 0 : platformFileSystem().writeToStandardOutput(line);
+  if (failure != 0) {
+    std::cerr << "iso2tlv: standard output: " << reasonFor(failure) << '\n';
     return false;
   }
   return findings.count() == 0;
