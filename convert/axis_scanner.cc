@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "textfile/byte_word.h"
@@ -86,18 +87,15 @@ constexpr ByteWord wordBytes[byteWordSize + 1] = {
     0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff,
     ~ByteWord{0}};
 
-// Inline: one copy for each axis of the common line.
-inline void scanAxis(AxisState& axis, const char* data, std::size_t size, std::size_t place) {
-  axis.position = static_cast<int>(place);
-  if (place == 0) return;
-  // The 16 bytes behind the letter (data[place] being the first), of which
-  // those past the line's end count as no number character.
-  const std::size_t rest = size - place;
-  const char* const from = data + place;
-  const __m128i bytes = pieceAt(from);
-  const std::uint64_t numbers =
-      numberCharacters(bytes) & (rest < piece ? firstBytes(rest) : ~std::uint64_t{0});
-  const auto length = static_cast<std::size_t>(std::countr_one(numbers));
+// Whether the value may have been cleared by a letter without a number,
+// which leaves +0 exactly: told by its bits, in one compare. A -0 read
+// from "-0" counts as kept, as reading its text again gives -0 again.
+bool cleared(float value) { return std::bit_cast<std::uint32_t>(value) == 0; }
+
+// The number run of `length` bytes at from (0 when the letter has none)
+// as the axis's number text and value. Inline: one copy for each axis of
+// the common line.
+inline void takeNumber(AxisState& axis, const char* from, std::size_t length) {
   if (length == 0) {
     // The letter without a number: the value goes, the earlier text stays.
     axis.value = 0;
@@ -107,60 +105,96 @@ inline void scanAxis(AxisState& axis, const char* data, std::size_t size, std::s
   // without a number. So a word repeated line after line (Y-200.) keeps its
   // value, unless it was cleared in between.
   if (length > byteWordSize) {
-    if (!takeRun(axis.numberText, std::string_view(from, maxNumberText)) && axis.value != 0) return;
+    if (!takeRun(axis.numberText, std::string_view(from, maxNumberText)) && !cleared(axis.value))
+      return;
     axis.value = singleFromText(axis.numberText.view());
     return;
   }
-  const auto word = static_cast<ByteWord>(_mm_cvtsi128_si64(bytes));
-  const ByteWord run = word & wordBytes[length];
-  if (axis.numberText.holdsWord(run, length) && axis.value != 0) return;
+  const ByteWord run = wordAt(from) & wordBytes[length];
+  if (axis.numberText.holdsWord(run, length) && !cleared(axis.value)) return;
   axis.numberText.assignWord(run, length);
   axis.value = singleFromNumberWord(run, length);
+}
+
+// An axis of a long line: its number run found in the 16 bytes behind the
+// letter (data[place] being the first), of which those past the line's end
+// count as no number character.
+void scanAxisOfLongLine(AxisState& axis, const char* data, std::size_t size, std::size_t place) {
+  axis.position = static_cast<int>(place);
+  if (place == 0) return;
+  const std::size_t rest = size - place;
+  const std::uint64_t numbers = numberCharacters(pieceAt(data + place)) &
+                                (rest < piece ? firstBytes(rest) : ~std::uint64_t{0});
+  takeNumber(axis, data + place, static_cast<std::size_t>(std::countr_one(numbers)));
 }
 
 }  // namespace
 
 // The capital letter counts wherever it stands, comments included. A line
-// of up to 64 bytes, nearly every one, goes into one mask per letter, bit
-// i for byte i, and each letter's first place is its lowest bit.
-void scanReadLine(AxisStates& axes, std::string_view line) {
-  const __m128i x = _mm_set1_epi8(axes[0].letter[0]);
-  const __m128i y = _mm_set1_epi8(axes[1].letter[0]);
-  const __m128i z = _mm_set1_epi8(axes[2].letter[0]);
+// of fewer than 64 bytes, nearly every one, goes into one mask per letter
+// and one of its number characters, bit i for byte i: each letter's first
+// place is its lowest bit, and its number run the ones above it.
+void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string_view line) {
+  const auto pieceOf = [](const char(&letter)[piece]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(letter));
+  };
+  const __m128i x = pieceOf(letters.x);
+  const __m128i y = pieceOf(letters.y);
+  const __m128i z = pieceOf(letters.z);
   const char* const data = line.data();
   const std::size_t size = line.size();
-  if (size > 64) {
+  if (size >= 64) {
     const LetterPlaces places = letterPlacesInLongLine(data, size, x, y, z);
-    scanAxis(axes[0], data, size, places.x);
-    scanAxis(axes[1], data, size, places.y);
-    scanAxis(axes[2], data, size, places.z);
+    scanAxisOfLongLine(axes[0], data, size, places.x);
+    scanAxisOfLongLine(axes[1], data, size, places.y);
+    scanAxisOfLongLine(axes[2], data, size, places.z);
     return;
   }
-  std::uint64_t foundX = 0, foundY = 0, foundZ = 0;
-  for (std::size_t at = 0; at < size; at += piece) {
+  // The first piece, all of most lines, is taken out of the loop.
+  const __m128i first = pieceAt(data);
+  std::uint64_t foundX = matches(first, x), foundY = matches(first, y),
+                foundZ = matches(first, z), numbers = numberCharacters(first);
+  for (std::size_t at = piece; at < size; at += piece) {
     const __m128i bytes = pieceAt(data + at);
     foundX |= matches(bytes, x) << at;
     foundY |= matches(bytes, y) << at;
     foundZ |= matches(bytes, z) << at;
+    numbers |= numberCharacters(bytes) << at;
   }
-  const std::uint64_t inLine = size < 64 ? firstBytes(size) : ~std::uint64_t{0};
-  scanAxis(axes[0], data, size, placeOfFirst(foundX & inLine));
-  scanAxis(axes[1], data, size, placeOfFirst(foundY & inLine));
-  scanAxis(axes[2], data, size, placeOfFirst(foundZ & inLine));
+  const std::uint64_t inLine = firstBytes(size);
+  numbers &= inLine;
+  // place < 64: the shift is defined.
+  const auto scanAxis = [&](AxisState& axis, std::uint64_t found) {
+    const std::size_t place = placeOfFirst(found & inLine);
+    axis.position = static_cast<int>(place);
+    if (place != 0) takeNumber(axis, data + place, static_cast<std::size_t>(std::countr_one(numbers >> place)));
+  };
+  scanAxis(axes[0], foundX);
+  scanAxis(axes[1], foundY);
+  scanAxis(axes[2], foundZ);
+}
+
+AxisLetterPieces letterPiecesOf(const AxisStates& axes) {
+  AxisLetterPieces pieces;
+  std::memset(pieces.x, axes[0].letter[0], piece);
+  std::memset(pieces.y, axes[1].letter[0], piece);
+  std::memset(pieces.z, axes[2].letter[0], piece);
+  return pieces;
 }
 
 void scanLine(AxisStates& axes, std::string_view line) {
+  const AxisLetterPieces letters = letterPiecesOf(axes);
   // A copy with the slack behind it: on the stack for a line as long as
   // the reader hands out.
   if (line.size() > maxLineLength) {
     std::string copy(line.size() + lineSlack, '\0');
     line.copy(copy.data(), line.size());
-    scanReadLine(axes, {copy.data(), line.size()});
+    scanReadLine(axes, letters, {copy.data(), line.size()});
     return;
   }
   char copy[maxLineLength + lineSlack];
   line.copy(copy, line.size());
-  scanReadLine(axes, {copy, line.size()});
+  scanReadLine(axes, letters, {copy, line.size()});
 }
 
 }  // namespace iso2tlv

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AxisStates before = axes;
     std::string padded(line);
     for (std::size_t i = 0; i < lineSlack; ++i) padded += "X1Y2Z3.4+5-6,7/8"[i];
-    scanReadLine(axes, {padded.data(), line.size()});
+    scanReadLine(axes, letterPiecesOf(axes), {padded.data(), line.size()});
     for (std::size_t i = 0; i < axes.size(); ++i) expectAxisScanned(before[i], axes[i], line);
     if (end == input.size()) break;
     input.remove_prefix(input[end] == '\n' ? end + 1 : end);

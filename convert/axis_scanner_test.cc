@@ -181,7 +181,10 @@ TEST(AxisScannerTest, StartStateHoldsUntilALetterIsFollowedByANumber) {
 // scanLine copies.
 TEST(AxisScannerTest, NeverTakesTheBytesBehindTheLine) {
   const std::string buffer = "G1 X12345Y6Z7X8Y9Z0123456789XYZ";
-  for (const auto scan : {scanReadLine, scanLine}) {
+  const auto scanRead = [](AxisStates& axes, std::string_view line) {
+    scanReadLine(axes, letterPiecesOf(axes), line);
+  };
+  for (const auto scan : {+scanRead, scanLine}) {
     AxisStates axes = startState();
     scan(axes, std::string_view(buffer).substr(0, 6));
     EXPECT_EQ(axes[0].numberText, "12");
