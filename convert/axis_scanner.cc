@@ -163,11 +163,13 @@ void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string
   }
   const std::uint64_t inLine = firstBytes(size);
   numbers &= inLine;
-  // place < 64: the shift is defined.
   const auto scanAxis = [&](AxisState& axis, std::uint64_t found) {
     const std::size_t place = placeOfFirst(found & inLine);
     axis.position = static_cast<int>(place);
-    if (place != 0) takeNumber(axis, data + place, static_cast<std::size_t>(std::countr_one(numbers >> place)));
+    if (place == 0) return;
+    // place < 64: the shift is defined.
+    const auto length = static_cast<std::size_t>(std::countr_one(numbers >> place));
+    takeNumber(axis, data + place, length);
   };
   scanAxis(axes[0], foundX);
   scanAxis(axes[1], foundY);
