@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "check/angle_bounds.h"
-#include "check/byte_masks.h"
 #include "check/entries.h"
 #include "check/line_words.h"
+#include "textfile/byte_masks.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {

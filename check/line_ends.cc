@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "check/byte_masks.h"
+#include "textfile/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/text_file.h"
 

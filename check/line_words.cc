@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "check/byte_masks.h"
+#include "textfile/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
 

@@ -83,16 +83,9 @@ void Console::closeConsole() {
 void Console::clearScreen() {
   for (auto& row : screen_.cells) row.fill(blank);
   screen_.rowTouched.fill(true);
+  ++cellChanges_;
   stale_ = true;
   setCursor(1, 1);
-  show();
-}
-
-void Console::moveCursor(int row, int column) {
-  if (row < 1 || row > Screen::rows || column < 1 || column > Screen::columns) {
-    raiseError(error::outOfRange);
-  }
-  setCursor(row, column);
   show();
 }
 
@@ -151,9 +144,7 @@ std::string Console::readEntry() {
   }
 }
 
-void Console::checkBreak() {
-  // A plain load first: this runs before every screen write.
-  if (!breakRequest_.load(std::memory_order_relaxed)) return;
+void Console::endByBreak() {
   breakRequest_.store(false);
   terminal_.discardTypeahead();
   files_.closeAllFiles();
@@ -161,23 +152,14 @@ void Console::checkBreak() {
   throw BreakExit{};
 }
 
-void Console::show() {
-  // A conversion writes the same progress row again and again; a display
-  // that lost its contents meanwhile is drawn again at the next of them.
-  if (!stale_ && !terminal_.repaintDue()) return;
+void Console::present() {
   stale_ = false;
   terminal_.present(screen_);
 }
 
-void Console::setCursor(int row, int column) {
-  screen_.cursorRow = row;
-  screen_.cursorColumn = column;
-  // A hidden cursor's place reaches the terminal with the next present.
-  if (screen_.cursorVisible) stale_ = true;
-}
-
 void Console::touchRow(int row) {
   screen_.rowTouched[row - 1] = true;
+  ++cellChanges_;
   stale_ = true;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -451,6 +452,31 @@ TEST_F(ConsoleTest, RewritingTheSameBytesStillShowsTheRestAndTheCursor) {
   EXPECT_EQ(visibleColumns, (std::vector<int>{5, 6, 7}));
   EXPECT_EQ(terminal.row(10), rowWith(5, "ab"));
   EXPECT_FALSE(terminal.shown().cursorVisible);
+}
+
+// A caller that kept the count may take the cells as it left them while the
+// count stays: every operation that changes a cell moves it on, and one that
+// changes none, such as a drawing written again, leaves it.
+TEST_F(ConsoleTest, CellChangesCountEveryChangedCellOnly) {
+  const struct {
+    std::string_view what;
+    std::function<void()> operation;
+    bool changes;
+  } cases[] = {
+      {"a new text", [&] { console.moveCursor(3, 1); console.writeText("new"); }, true},
+      {"the same text again", [&] { console.moveCursor(3, 1); console.writeText("new"); }, false},
+      {"a move", [&] { console.moveCursor(20, 20); }, false},
+      {"a line end above the bottom", [&] { console.endLine(); }, false},
+      {"a line end that scrolls", [&] { console.moveCursor(24, 1); console.endLine(); }, true},
+      {"a typed and erased byte", [&] { enter(12, 1, "x\b"); }, true},
+      {"clearing the screen", [&] { console.clearScreen(); }, true},
+  };
+  fillRows();
+  for (const auto& c : cases) {
+    const std::uint64_t before = console.cellChanges();
+    c.operation();
+    EXPECT_EQ(console.cellChanges() != before, c.changes) << c.what;
+  }
 }
 
 TEST_F(ConsoleTest, CloseConsoleShowsTheCursorWhereItStandsAndIsIdempotent) {

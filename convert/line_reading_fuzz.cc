@@ -11,12 +11,9 @@
 // end, the lines long or short. The counting pass, which counts lines of a
 // block by their CR bytes where it can, must count them all.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +22,7 @@
 #include "textfile/failure.h"
 #include "testing/fuzz_expect.h"
 #include "testing/raised_code.h"
+#include "testing/scratch_file.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
@@ -97,41 +95,6 @@ std::string fileFromInput(std::string_view input) {
   file.append(input);
   return file;
 }
-
-// A file of the process's own in $TMPDIR (else /dev/shm): the source,
-// written anew for every input, or the bore program. Its name goes at once,
-// so no way out of the process, a crash included, leaves it behind; the
-// converter opens it by its descriptor's name.
-class ScratchFile {
- public:
-  ScratchFile() {
-    const char* directory = std::getenv("TMPDIR");
-    std::string pattern = std::string(directory != nullptr && *directory != '\0' ? directory
-                                                                                : "/dev/shm") +
-                          "/line_reading_fuzz.XXXXXX";
-    descriptor_ = mkstemp(pattern.data());
-    FUZZ_EXPECT(descriptor_ >= 0);
-    unlink(pattern.c_str());
-    name_ = "/proc/self/fd/" + std::to_string(descriptor_);
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  void write(std::string_view bytes) {
-    FUZZ_EXPECT(ftruncate(descriptor_, 0) == 0);
-    for (off_t offset = 0; !bytes.empty();) {
-      const ssize_t written = pwrite(descriptor_, bytes.data(), bytes.size(), offset);
-      FUZZ_EXPECT(written > 0);
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      offset += written;
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  int descriptor_ = -1;
-  std::string name_;
-};
 
 std::vector<std::string> readerLines(TextFileTable& files, const std::string& name) {
   files.openFile("I", sourceFile, name);

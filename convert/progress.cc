@@ -1,7 +1,6 @@
 #include "convert/progress.h"
 
 #include <array>
-#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -29,6 +28,24 @@ static_assert(percentTail.size() == 26);
 
 }  // namespace
 
+void ProgressRow::advance(std::int64_t runningLineCount, std::int64_t totalLines) {
+  if (totalLines != total_ || runningLineCount < from_ || runningLineCount >= until_)
+    percentageFor(runningLineCount, totalLines);
+  if (!draws_) return;
+  if (drawnAt_ != console_.cellChanges()) {
+    draw();
+    return;
+  }
+  // No cell has changed since this percentage was drawn, so the writes
+  // would change nothing; what they would do besides is done here: a
+  // display that lost its contents is drawn again at the first move, a
+  // pending break ends the run where the first write would, and the cursor
+  // ends where the line end leaves it.
+  console_.moveCursor(21, 21);
+  console_.checkBreak();
+  console_.moveCursor(22, 1);
+}
+
 void ProgressRow::percentageFor(std::int64_t runningLineCount, std::int64_t totalLines) {
   // A source that was empty when counted and has grown since would divide
   // by zero; it is reported like any other source that outgrew its count,
@@ -41,7 +58,8 @@ void ProgressRow::percentageFor(std::int64_t runningLineCount, std::int64_t tota
   from_ = (percentage_ * totalLines + 99) / 100;
   until_ = ((percentage_ + 1) * totalLines + 99) / 100;
   draws_ = percentage_ % 5 == 0;
-  drawnLength_ = 0;
+  quietLines_ = draws_ ? 0 : static_cast<std::uint64_t>(until_ - from_);
+  drawnAt_.reset();
 }
 
 void ProgressRow::draw() {
@@ -50,33 +68,13 @@ void ProgressRow::draw() {
   const std::int64_t dark = percentage_ / 5;
   if (dark < 0 || dark > barCells) raiseError(error::outOfRange);
   const std::string_view bar(barCellsDarkThenLight.data() + (barCells - dark), barCells);
-
-  const Cell* const shown = &console_.screen().at(21, 21);
-  const std::size_t drawnBytes = static_cast<std::size_t>(drawnLength_) * sizeof(Cell);
-  if (drawnLength_ > 0 && std::memcmp(shown, drawn_.data(), drawnBytes) == 0) {
-    // The row shows this drawing already, so the writes would change
-    // nothing; what they would do besides is done here: a display that
-    // lost its contents is drawn again at the first move, a pending break
-    // ends the run where the first write would, and the cursor ends where
-    // the line end leaves it.
-    console_.moveCursor(21, 21);
-    console_.checkBreak();
-    console_.moveCursor(22, 1);
-    return;
-  }
   console_.moveCursor(21, 21);
   console_.writeText(indent);
   console_.writeText(bar);
   console_.writeNumber(static_cast<float>(percentage_));
   console_.writeText(percentTail);
   console_.endLine();
-
-  // The cells just written, to know the row again at the next drawing.
-  const PrintedForm number = printedForm(static_cast<float>(percentage_));
-  int length = 0;
-  for (const std::string_view part : {indent, bar, number.text(), percentTail})
-    for (const char byte : part) drawn_[length++] = Cell{static_cast<std::uint8_t>(byte)};
-  drawnLength_ = length;
+  drawnAt_ = console_.cellChanges();
 }
 
 }  // namespace iso2tlv

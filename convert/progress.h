@@ -1,9 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-
-#include "console/screen.h"
+#include <optional>
 
 namespace iso2tlv {
 
@@ -18,25 +16,29 @@ class Console;
 // more and a multiple of 5.
 //
 // What is kept between calls only saves work, the drawing is the same: the
-// line count at which the percentage next changes, so that most lines cost
-// a comparison, and the row's cells as drawn, so that a drawing the screen
-// shows already is left at its checks.
+// line counts that share the percentage, so that most lines cost a
+// comparison, and the console's count of cell changes right after this
+// percentage was drawn, so that a drawing the screen shows already is left
+// at its checks.
 class ProgressRow {
  public:
   explicit ProgressRow(Console& console) : console_(console) {}
-  // Inline: it runs for every line, and most lines end at its first test.
+  // Inline: it runs for every line, and most lines end at its test.
   void update(std::int64_t runningLineCount, std::int64_t totalLines) {
-    if (totalLines != total_ || runningLineCount < from_ || runningLineCount >= until_)
-      percentageFor(runningLineCount, totalLines);
-    if (draws_) draw();
+    // Below from_ the difference wraps round to more than any count.
+    const auto sinceFrom = static_cast<std::uint64_t>(runningLineCount - from_);
+    if (sinceFrom < quietLines_ && totalLines == total_) return;
+    advance(runningLineCount, totalLines);
   }
 
  private:
+  // The counts the test above lets through: a new percentage, or one that
+  // draws.
+  void advance(std::int64_t runningLineCount, std::int64_t totalLines);
   void percentageFor(std::int64_t runningLineCount, std::int64_t totalLines);
+  // The row written, for the first drawing of a percentage or one the
+  // screen may no longer show.
   void draw();
-
-  // From column 21: four blanks, the bar, the number, "%" and 25 blanks.
-  static constexpr int drawnCells = 4 + 20 + 5 + 26;
 
   Console& console_;
   std::int64_t total_ = 0;
@@ -44,8 +46,10 @@ class ProgressRow {
   std::int64_t until_ = 0;
   std::int64_t percentage_ = 0;
   bool draws_ = false;  // percentage_ is a multiple of 5
-  std::array<Cell, drawnCells> drawn_{};
-  int drawnLength_ = 0;  // 0: drawn_ is not this percentage's drawing
+  // The counts from from_ on that draw nothing: until_ - from_, or none
+  // where percentage_ draws.
+  std::uint64_t quietLines_ = 0;
+  std::optional<std::uint64_t> drawnAt_;  // none until percentage_ is drawn
 };
 
 }  // namespace iso2tlv

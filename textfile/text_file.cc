@@ -1,7 +1,5 @@
 #include "textfile/text_file.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "textfile/byte_masks.h"
 #include "textfile/failure.h"
 #include "textfile/file_system.h"
 
@@ -176,11 +175,7 @@ constexpr std::size_t lineEndSpan = maxLineLength + 1;
 // room for them, and they are never uninitialised.
 template <char byte>
 std::size_t findLineEndByte(const char* from) {
-  const __m128i wanted = _mm_set1_epi8(byte);
-  const auto marksAt = [wanted](const char* at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-  };
+  const auto marksAt = [](const char* at) { return maskOf(bytesEqual(blockAt(at), byte)); };
   for (std::size_t at = 0; at < lineEndSpan; at += 32) {
     const std::uint32_t marks = marksAt(from + at) | marksAt(from + at + 16) << 16;
     if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks));
@@ -190,30 +185,31 @@ std::size_t findLineEndByte(const char* from) {
 
 // Counting lines by their CR bytes, a block at a time. From the start of a
 // line to the last CR in the block and the LF bytes behind it, every CR
-// ends a line, and only a CR does, when no LF stands right before a CR and
-// no line is longer than 255 bytes. (In the last block a line without CR
-// may follow; the reader takes it.) A line over 255 bytes is 256 bytes or
-// more without a CR, followed by one: they fill one of the 128-byte pieces
-// the span is cut into from its start, so a piece without a CR tells. The
-// pieces' fixed size lets the compilers compare many bytes at once.
+// ends a line, and only a CR does, when the first line does not start with
+// an LF, every other LF stands right behind a CR (so it vanishes with that
+// line end, and no LF of a line stands before a CR) and no line is longer
+// than 255 bytes. (In the last block a line without CR may follow; the
+// reader takes it.) A line over 255 bytes is 256 bytes or more without a
+// CR, followed by one: they fill one of the 128-byte pieces the span is cut
+// into from its start, as fewer than 128 bytes are left behind the last,
+// so a piece without a CR tells.
 constexpr std::size_t countPiece = 128;
 
-struct PieceCount {
-  std::uint8_t crs = 0;
-  std::uint8_t lfBeforeCr = 0;  // not 0 when an LF stands right before a CR
-};
-
-// The CR bytes of [from, from + 128), and whether an LF among them has a CR
-// behind it (so from[128] must be readable). Byte-wide sums, which the
-// compilers keep in vector registers.
-PieceCount countPieceAt(const char* from) {
-  std::uint8_t crs = 0;
-  std::uint8_t lfBeforeCr = 0;
-  for (std::size_t i = 0; i < countPiece; ++i) {
-    crs = static_cast<std::uint8_t>(crs + (from[i] == cr));
-    lfBeforeCr = static_cast<std::uint8_t>(lfBeforeCr | ((from[i] == lf) & (from[i + 1] == cr)));
+// The CR bytes of from[0] to from[127], a count in each of the 16 lanes,
+// compared 16 bytes at once. Whether an LF of from[1] to from[128] has no CR
+// right before it goes into strayLfs: the LF's mark less the CR's, 255 for
+// such an LF (0 or 1 for any other pair), the largest kept lane by lane.
+// Unrolled, the loop is seven instructions for 16 bytes.
+ByteBlock crsOfPiece(const char* from, ByteBlock& strayLfs) {
+  ByteBlock crs = _mm_setzero_si128();
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < countPiece; i += 16) {
+    const ByteBlock crsHere = bytesEqual(blockAt(from + i), cr);
+    crs = _mm_sub_epi8(crs, crsHere);
+    const ByteBlock lfsBehind = bytesEqual(blockAt(from + i + 1), lf);
+    strayLfs = _mm_max_epu8(strayLfs, _mm_sub_epi8(lfsBehind, crsHere));
   }
-  return {crs, lfBeforeCr};
+  return crs;
 }
 
 // Counts the lines from the read index to the last CR of the block (and
@@ -241,20 +237,25 @@ bool countWholeLinesInBlock(TextFile& file, std::int64_t& lines) {
     if (lastCr == nullptr) return false;
     next = pastLineFeeds(lastCr + 1);
   }
-  // Each piece reads one byte past its end, never one past lastCr.
+  // An LF that starts the first line is its data, whatever stands before.
+  if (from[0] == lf) return false;
+  // The pieces read up to lastCr, never past it; the bytes behind the last
+  // piece are looked at one by one.
   const auto span = static_cast<std::size_t>(lastCr - from);
-  std::size_t crs = 1;  // lastCr's
+  std::int64_t crs = 1;  // lastCr's
+  ByteBlock strayLfs = _mm_setzero_si128();
   std::size_t at = 0;
   for (; at + countPiece <= span; at += countPiece) {
-    const PieceCount piece = countPieceAt(from + at);
-    if (piece.crs == 0 || piece.lfBeforeCr != 0) return false;
-    crs += piece.crs;
+    const ByteBlock pieceCrs = crsOfPiece(from + at, strayLfs);
+    if (maskOf(bytesEqual(pieceCrs, 0)) == 0xffff) return false;
+    crs += byteSum(pieceCrs);
   }
+  if (maskOf(strayLfs) != 0) return false;
   for (; at < span; ++at) {
-    if (from[at] == lf && from[at + 1] == cr) return false;
+    if (from[at + 1] == lf && from[at] != cr) return false;
     crs += from[at] == cr;
   }
-  lines += static_cast<std::int64_t>(crs);
+  lines += crs;
   file.index = static_cast<std::size_t>(next - block);
   return true;
 }

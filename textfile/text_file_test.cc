@@ -207,6 +207,16 @@ TEST_F(TextFileTest, CountsAsManyLinesAsItReads) {
     writeFile("count.iso", bytes);
     static_cast<void>(linesOf("count.iso"));
   }
+  // Where an LF stands before a CR, each in front of lines counted a block
+  // at a time: behind a CR it vanishes and the CR ends an empty line; as
+  // the first byte of the file, or of a line behind a full one, it is data
+  // and the CR with it.
+  const std::string filler = joined(linesFilling(inputBlockSize, "\r\n"), "\r\n");
+  for (const std::string& start : {"A\r\n\r\nB\r\n"s, "A\r\n\n\rB\r\n"s, "\n\rA\r\n"s,
+                                   std::string(253, 'y') + "\n\r\n\rZ\r\n"}) {
+    writeFile("count.iso", start + filler);
+    static_cast<void>(linesOf("count.iso"));
+  }
 }
 
 // The first CR may stand blocks away; until it is found the file is not
