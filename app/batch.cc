@@ -515,7 +515,7 @@ int runBatch(const std::vector<std::string>& arguments) {
   if (options.help) return print(helpText);
   if (options.version) return print(versionText);
   if (options.check) return checkAll(options);
-  installStopHandlers(ClosedPipe::stops);
+  const StopHandlers stopHandlers(ClosedPipe::stops);
   int exitCode = 0;
   try {
     for (const std::string& source : options.sources) {
@@ -525,7 +525,6 @@ int runBatch(const std::vector<std::string>& arguments) {
   } catch (const Interrupted&) {
     endByStop();
   }
-  restoreStopHandlers();
   return exitCode;
 }
 

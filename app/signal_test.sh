@@ -431,7 +431,16 @@ start_shell() {
   wait_for "$session" "the shell" eval 'screen_of "$session" | grep -q "^shell\\$"'
 }
 shows() { screen_of "$1" | grep -q -- "$2"; }
-gone() { [[ -z "$(state_of "$pid")" ]]; }
+# Ended: a zombie, or reaped already. The shell's reaping is not waited
+# for: bash (5.2) only counts a SIGCHLD that comes while it prints its jobs'
+# news before a prompt, and reaps the child when it next waits for one. After
+# kill %1 it prints the job as stopped again, just as the signals arrive, and
+# the program may stay a zombie until the shell runs another command.
+ended() {
+  local state
+  state=$(state_of "$pid") || true
+  [[ -z $state || $state == Z ]]
+}
 # The modes the shell has set while it reads its own line.
 shell_modes() { stty -g <"$(t display-message -p -t "$1" '#{pane_tty}')"; }
 
@@ -450,7 +459,8 @@ started_in_background() {
   wait_for "$session" "the shell to know the job stopped" shows "$session" "Stopped"
   modes=$(shell_modes "$session")
   t send-keys -t "$session" "kill %1" Enter
-  wait_for "$session" "the program to end" gone
+  wait_for "$session" "the program to end" ended
+  # The shell reaps the program, if it has not yet, as it waits for stty.
   t send-keys -t "$session" "stty -g > stty.after" Enter
   wait_for "$session" "the shell's report of the end" shows "$session" "Terminated"
   cmp -s "$dir/stty.before" "$dir/stty.after" || fail "$session" "the terminal's modes changed"
@@ -477,7 +487,7 @@ stopped_then_killed() {
   sent=$(stat -c %s "$dir/pane.log")
   t send-keys -t "$session" "sleep 1; kill %1" Enter
   t send-keys -t "$session" 'echo typed-$((6 * 7))' Enter
-  wait_for "$session" "the program to end" gone
+  wait_for "$session" "the program to end" ended
   wait_for "$session" "the keys typed ahead to run" shows "$session" "^typed-42"
   [[ "$(shell_modes "$session")" == "$modes" ]] || fail "$session" "the shell's modes changed"
   ! tail -c +$((sent + 1)) "$dir/pane.log" | grep -q $'\e\\[?25h\|\e\\[0m' ||

@@ -302,7 +302,7 @@ void TtyTerminal::installSignalHandlers() {
   // Ctrl-C, SIGTERM and SIGHUP set the break request and wake readKey.
   linkStopRequest(breakRequest_);
   wakeOnStop(wakePipe_[1]);
-  installStopHandlers(ClosedPipe::leftAsFound);
+  stopHandlers_.emplace(ClosedPipe::leftAsFound);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a signal must end a wait at once
@@ -320,7 +320,7 @@ void TtyTerminal::restoreSignalHandlers() {
   for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
     sigaction(kJobSignals[i], &savedActions_[i], nullptr);
   }
-  restoreStopHandlers();
+  stopHandlers_.reset();
   signalLink.wakeFd.store(-1);
   signalLink.wakeReadFd.store(-1);
   signalLink.outputFd.store(-1);

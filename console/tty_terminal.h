@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/screen_composer.h"
 #include "console/terminal.h"
+#include "textfile/stop_signal.h"
 
 namespace iso2tlv {
 
@@ -66,6 +68,7 @@ class TtyTerminal : public Terminal {
   termios saved_{};  // the modes found, given back at close and at a stop
   termios raw_{};    // the program's own, taken again after a stop
   struct sigaction savedActions_[2] = {};  // SIGWINCH and SIGTSTP as found
+  std::optional<StopHandlers> stopHandlers_;  // Ctrl-C, SIGTERM and SIGHUP while open
   int wakePipe_[2] = {-1, -1};
   int outputFd_ = -1;
   // A stop broke off a wait for the terminal (its reader is frozen):

@@ -112,10 +112,10 @@ void WindowsTerminal::open(std::atomic<bool>& breakRequest) {
   // changed and the program ending without giving them back.
   breakRequest_ = &breakRequest;
   linkStopRequest(breakRequest_);
-  installStopHandlers(ClosedPipe::leftAsFound);
+  stopHandlers_.emplace(ClosedPipe::leftAsFound);
   // Keys typed while the program starts stay for the first entry.
   if (SetConsoleMode(input_, inputModeFrom(foundInputMode_)) == 0) {
-    restoreStopHandlers();
+    stopHandlers_.reset();
     breakRequest_ = nullptr;
     raiseError(error::platformFailure);
   }
@@ -163,7 +163,7 @@ void WindowsTerminal::close() {
   SetConsoleTitleW(foundTitle_.c_str());
   FlushConsoleInputBuffer(input_);
   SetConsoleMode(input_, foundInputMode_);
-  restoreStopHandlers();
+  stopHandlers_.reset();
 }
 
 SMALL_RECT WindowsTerminal::currentWindow() const {

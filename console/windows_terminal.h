@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "textfile/stop_signal.h"
 
 namespace iso2tlv {
 
@@ -65,6 +67,7 @@ class WindowsTerminal : public Terminal {
   HANDLE output_ = INVALID_HANDLE_VALUE;
   bool open_ = false;
   std::atomic<bool>* breakRequest_ = nullptr;
+  std::optional<StopHandlers> stopHandlers_;  // Ctrl-C, Ctrl-Break and a close while open
   // What the console was found with, given back at close. The output's
   // modes and the code pages are never changed.
   DWORD foundInputMode_ = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "textfile/posix_stop_signal.h"
 #include "textfile/stop_signal.h"
@@ -28,10 +29,6 @@ static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free &&
               "the signal handler needs lock-free atomics");
 StopLink stopLink;
 
-// The handling found for each of kStopSignals, and whether it was replaced.
-struct sigaction foundActions[std::size(kStopSignals)];
-bool caught[std::size(kStopSignals)] = {};
-
 extern "C" void onStopSignal(int signal) {
   const int savedErrno = errno;
   stopLink.signal.store(signal);
@@ -46,7 +43,13 @@ extern "C" void onStopSignal(int signal) {
 
 }  // namespace
 
-void installStopHandlers(ClosedPipe closedPipe) {
+// The handling found for each of kStopSignals, and whether it was replaced.
+struct StopHandlers::Found {
+  struct sigaction actions[std::size(kStopSignals)] = {};
+  bool caught[std::size(kStopSignals)] = {};
+};
+
+StopHandlers::StopHandlers(ClosedPipe closedPipe) : found_(std::make_unique<Found>()) {
   stopLink.ownRequest.store(false);
   stopLink.signal.store(0);
   struct sigaction action {};
@@ -54,15 +57,14 @@ void installStopHandlers(ClosedPipe closedPipe) {
   action.sa_flags = 0;  // no SA_RESTART: a stop must end a wait at once
   action.sa_handler = onStopSignal;
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    caught[i] = kStopSignals[i] != SIGPIPE || closedPipe == ClosedPipe::stops;
-    if (caught[i]) sigaction(kStopSignals[i], &action, &foundActions[i]);
+    found_->caught[i] = kStopSignals[i] != SIGPIPE || closedPipe == ClosedPipe::stops;
+    if (found_->caught[i]) sigaction(kStopSignals[i], &action, &found_->actions[i]);
   }
 }
 
-void restoreStopHandlers() {
+StopHandlers::~StopHandlers() {
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    if (caught[i]) sigaction(kStopSignals[i], &foundActions[i], nullptr);
-    caught[i] = false;
+    if (found_->caught[i]) sigaction(kStopSignals[i], &found_->actions[i], nullptr);
   }
   linkStopRequest(nullptr);
   stopLink.wakeDescriptor.store(-1);

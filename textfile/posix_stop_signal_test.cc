@@ -42,7 +42,6 @@ class StopSignalTest : public testing::Test {
     for (std::size_t i = 0; i < std::size(kWatched); ++i) sigaction(kWatched[i], nullptr, &found_[i]);
   }
   void TearDown() override {
-    restoreStopHandlers();
     for (std::size_t i = 0; i < std::size(kWatched); ++i) sigaction(kWatched[i], &found_[i], nullptr);
   }
 
@@ -60,7 +59,7 @@ class StopSignalRaisedTest : public StopSignalTest,
                              public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopSignalRaisedTest, SetsTheRequest) {
-  installStopHandlers(ClosedPipe::stops);
+  const StopHandlers handlers(ClosedPipe::stops);
   EXPECT_FALSE(stopRequested());
   raise(GetParam().signal);
   EXPECT_TRUE(stopRequested());
@@ -73,21 +72,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalRaisedTest,
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST_F(StopSignalTest, InstallingAgainClearsAnEarlierRequest) {
-  installStopHandlers(ClosedPipe::stops);
-  raise(SIGTERM);
-  restoreStopHandlers();
-  installStopHandlers(ClosedPipe::stops);
+  {
+    const StopHandlers first(ClosedPipe::stops);
+    raise(SIGTERM);
+  }
+  const StopHandlers again(ClosedPipe::stops);
   EXPECT_FALSE(stopRequested());
 }
 
-TEST_F(StopSignalTest, RestoreGivesBackTheHandlingFound) {
+TEST_F(StopSignalTest, TheirEndGivesBackTheHandlingFound) {
   setHandler(SIGINT, testsOwnHandler);
   setHandler(SIGTERM, SIG_IGN);
   setHandler(SIGHUP, SIG_DFL);
   setHandler(SIGPIPE, testsOwnHandler);
-  installStopHandlers(ClosedPipe::stops);
-  for (const int signal : kWatched) EXPECT_NE(handlerOf(signal), testsOwnHandler) << signal;
-  restoreStopHandlers();
+  {
+    const StopHandlers handlers(ClosedPipe::stops);
+    for (const int signal : kWatched) EXPECT_NE(handlerOf(signal), testsOwnHandler) << signal;
+  }
   EXPECT_EQ(handlerOf(SIGINT), testsOwnHandler);
   EXPECT_EQ(handlerOf(SIGTERM), SIG_IGN);
   EXPECT_EQ(handlerOf(SIGHUP), SIG_DFL);
@@ -96,17 +97,18 @@ TEST_F(StopSignalTest, RestoreGivesBackTheHandlingFound) {
 
 TEST_F(StopSignalTest, AClosedPipeLeftAsFoundIsNoStop) {
   setHandler(SIGPIPE, SIG_IGN);
-  installStopHandlers(ClosedPipe::leftAsFound);
-  EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
-  raise(SIGPIPE);
-  EXPECT_FALSE(stopRequested());
-  restoreStopHandlers();
+  {
+    const StopHandlers handlers(ClosedPipe::leftAsFound);
+    EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+    raise(SIGPIPE);
+    EXPECT_FALSE(stopRequested());
+  }
   EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
 }
 
 TEST_F(StopSignalTest, ALinkedRequestIsSetAndReadInsteadOfTheOwnOne) {
   std::atomic<bool> breakRequest{false};
-  installStopHandlers(ClosedPipe::leftAsFound);
+  const StopHandlers handlers(ClosedPipe::leftAsFound);
   linkStopRequest(&breakRequest);
   raise(SIGINT);
   EXPECT_TRUE(breakRequest.load());
@@ -122,18 +124,19 @@ TEST_F(StopSignalTest, ALinkedRequestIsSetAndReadInsteadOfTheOwnOne) {
   EXPECT_TRUE(stopRequested());
 }
 
-TEST_F(StopSignalTest, AStopWakesThePipeAndRestoreUnhooksIt) {
+TEST_F(StopSignalTest, AStopWakesThePipeUntilTheHandlersEnd) {
   int wake[2];
   ASSERT_EQ(pipe(wake), 0);
-  installStopHandlers(ClosedPipe::leftAsFound);
-  wakeOnStop(wake[1]);
-  raise(SIGHUP);
   char byte = 1;
-  EXPECT_EQ(read(wake[0], &byte, 1), 1);
-  restoreStopHandlers();
-  // A stop after restore must not write to a descriptor that may be closed
-  // and reused by then.
-  installStopHandlers(ClosedPipe::leftAsFound);
+  {
+    const StopHandlers handlers(ClosedPipe::leftAsFound);
+    wakeOnStop(wake[1]);
+    raise(SIGHUP);
+    EXPECT_EQ(read(wake[0], &byte, 1), 1);
+  }
+  // A stop after their end must not write to a descriptor that may be
+  // closed and reused by then.
+  const StopHandlers again(ClosedPipe::leftAsFound);
   raise(SIGHUP);
   ::close(wake[1]);
   EXPECT_EQ(read(wake[0], &byte, 1), 0);
@@ -145,7 +148,7 @@ TEST_F(StopSignalTest, AStopWakesThePipeAndRestoreUnhooksIt) {
 TEST_F(StopSignalTest, ABlockingReadReturnsAtTheStop) {
   int fifo[2];
   ASSERT_EQ(pipe(fifo), 0);
-  installStopHandlers(ClosedPipe::leftAsFound);
+  const StopHandlers handlers(ClosedPipe::leftAsFound);
   const pthread_t reader = pthread_self();
   std::atomic<bool> returned{false};
   // Sent again until the read returns: one that arrives before the read
@@ -178,7 +181,7 @@ TEST_F(StopSignalTest, ABlockingReadReturnsAtTheStop) {
 TEST_F(StopSignalTest, EndByStopEndsByTheSignalThatAskedForIt) {
   EXPECT_EXIT(
       {
-        installStopHandlers(ClosedPipe::stops);
+        const StopHandlers handlers(ClosedPipe::stops);
         raise(SIGINT);
         endByStop();
       },

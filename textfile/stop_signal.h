@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 namespace iso2tlv {
 
@@ -10,20 +11,27 @@ namespace iso2tlv {
 // down a pipe, the pipe's reader going away. A request only sets a flag (and
 // wakes a waiting key read): the program acts on it where it looks. Blocking
 // calls are not resumed after it, so a read that waits returns early.
-//
-// One installation at a time, made by the main flow (batch mode) or by the
-// terminal (the dialogue).
 
 // Whether standard output's reader going away asks for a stop as well: yes
 // where the output is the program's product (batch mode); the dialogue leaves
 // that case as it found it.
 enum class ClosedPipe { leftAsFound, stops };
 
-// Catches the requests from here on, with the stop request cleared; the
-// handling found is kept for restoreStopHandlers.
-void installStopHandlers(ClosedPipe closedPipe);
-// Gives back the handling found, and unlinks a linked request.
-void restoreStopHandlers();
+// The requests caught while it lives, from a start with the stop request
+// cleared. One at a time, owned by the main flow (batch mode) or by the
+// terminal (the dialogue), which keeps the handling found with it.
+class StopHandlers {
+ public:
+  explicit StopHandlers(ClosedPipe closedPipe);
+  StopHandlers(const StopHandlers&) = delete;
+  StopHandlers& operator=(const StopHandlers&) = delete;
+  // Gives back the handling found, and unlinks a linked request.
+  ~StopHandlers();
+
+ private:
+  struct Found;  // as the platform tells it
+  std::unique_ptr<Found> found_;
+};
 
 // While linked, a stop sets request instead of the module's own flag, and
 // stopRequested reads it: the dialogue's break request, which the dialogue

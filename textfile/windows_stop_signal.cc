@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "textfile/stop_signal.h"
 
 namespace iso2tlv {
@@ -22,7 +24,6 @@ struct StopLink {
   HANDLE runEnded = nullptr;   // manual-reset: set once the run has given back the handling
 };
 StopLink stopLink;
-bool installed = false;
 
 // Ctrl-C and Ctrl-Break only ask for the stop. A close, a logoff or a
 // shutdown asks for it too, but the process ends as soon as this returns:
@@ -47,9 +48,14 @@ BOOL WINAPI onControlEvent(DWORD event) {
 
 }  // namespace
 
+// Whether the handler went in, in front of the handlers found.
+struct StopHandlers::Found {
+  bool installed = false;
+};
+
 // A reader of standard output that went away shows on Windows as a failed
 // write, not as an event: closedPipe asks for nothing here.
-void installStopHandlers(ClosedPipe) {
+StopHandlers::StopHandlers(ClosedPipe) : found_(std::make_unique<Found>()) {
   if (stopLink.wake == nullptr) {
     stopLink.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     stopLink.runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -58,12 +64,11 @@ void installStopHandlers(ClosedPipe) {
   ResetEvent(stopLink.wake);
   ResetEvent(stopLink.runEnded);
   // Added in front of the handlers found, which it hides while installed.
-  installed = SetConsoleCtrlHandler(onControlEvent, TRUE) != 0;
+  found_->installed = SetConsoleCtrlHandler(onControlEvent, TRUE) != 0;
 }
 
-void restoreStopHandlers() {
-  if (installed) SetConsoleCtrlHandler(onControlEvent, FALSE);
-  installed = false;
+StopHandlers::~StopHandlers() {
+  if (found_->installed) SetConsoleCtrlHandler(onControlEvent, FALSE);
   linkStopRequest(nullptr);
   // A close waiting in the handler may let the process end now.
   if (stopLink.runEnded != nullptr) SetEvent(stopLink.runEnded);

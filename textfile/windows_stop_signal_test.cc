@@ -35,10 +35,7 @@ class StopSignalTest : public testing::Test {
     SetConsoleCtrlHandler(testsOwnHandler, TRUE);
     ownHandlerCalls.store(0);
   }
-  void TearDown() override {
-    restoreStopHandlers();
-    SetConsoleCtrlHandler(testsOwnHandler, FALSE);
-  }
+  void TearDown() override { SetConsoleCtrlHandler(testsOwnHandler, FALSE); }
 
   // Wine's consoles send Ctrl-C only.
   static void send(DWORD event) {
@@ -56,7 +53,7 @@ struct StopCase {
 class StopSignalSentTest : public StopSignalTest, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopSignalSentTest, SetsTheRequestAndWakesTheKeyRead) {
-  installStopHandlers(ClosedPipe::stops);
+  const StopHandlers handlers(ClosedPipe::stops);
   EXPECT_FALSE(stopRequested());
   send(GetParam().event);
   if (IsSkipped()) return;
@@ -71,17 +68,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, StopSignalSentTest,
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST_F(StopSignalTest, InstallingAgainClearsAnEarlierRequest) {
-  installStopHandlers(ClosedPipe::stops);
-  send(CTRL_C_EVENT);
-  ASSERT_TRUE(woken());
-  restoreStopHandlers();
-  installStopHandlers(ClosedPipe::stops);
+  {
+    const StopHandlers first(ClosedPipe::stops);
+    send(CTRL_C_EVENT);
+    ASSERT_TRUE(woken());
+  }
+  const StopHandlers again(ClosedPipe::stops);
   EXPECT_FALSE(stopRequested());
 }
 
-TEST_F(StopSignalTest, RestoreGivesBackTheHandlingFound) {
-  installStopHandlers(ClosedPipe::leftAsFound);
-  restoreStopHandlers();
+TEST_F(StopSignalTest, TheirEndGivesBackTheHandlingFound) {
+  { const StopHandlers handlers(ClosedPipe::leftAsFound); }
   send(CTRL_C_EVENT);
   for (int tries = 0; tries < 1000 && ownHandlerCalls.load() == 0; ++tries) Sleep(10);
   EXPECT_EQ(ownHandlerCalls.load(), 1);
@@ -90,7 +87,7 @@ TEST_F(StopSignalTest, RestoreGivesBackTheHandlingFound) {
 
 TEST_F(StopSignalTest, ALinkedRequestIsSetAndReadInsteadOfTheOwnOne) {
   std::atomic<bool> breakRequest{false};
-  installStopHandlers(ClosedPipe::leftAsFound);
+  const StopHandlers handlers(ClosedPipe::leftAsFound);
   linkStopRequest(&breakRequest);
   send(CTRL_C_EVENT);
   ASSERT_TRUE(woken());
@@ -113,7 +110,7 @@ TEST_F(StopSignalTest, ALinkedRequestIsSetAndReadInsteadOfTheOwnOne) {
 TEST(StopSignalEndTest, EndsTheProcessAsTheBreakKeyWould) {
   EXPECT_EXIT(
       {
-        installStopHandlers(ClosedPipe::stops);
+        const StopHandlers handlers(ClosedPipe::stops);
         endByStop();
       },
       testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
