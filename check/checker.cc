@@ -173,8 +173,8 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   lines_ = number;
   marks_ = markLine(line);
   code_ = marks_.comment ? blankComments(line, blanked_) : line;
-  if (marks_.g)
-    collectGCodes(code_, marks_.gPlaces, gCodes_);
+  if (marks_.letters)
+    collectGCodes(code_, marks_.letterPlaces, gCodes_);
   else
     gCodes_ = {};
   if (lostHead_.open) followLostHead(number);
@@ -611,7 +611,7 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   const double sx = before_[0].value, sy = before_[1].value;
   const double ex = axes[0].value, ey = axes[1].value;
   const double step = settings_.step;
-  const ArcWords words = arcWords(code_);
+  const ArcWords words = arcWords(code_, marks_.letterPlaces);
   if (words.hasI || words.hasJ) {
     switch (compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step)) {
       case Measure::notLonger: return;

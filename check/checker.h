@@ -27,7 +27,9 @@ class Checker {
   Checker(const ConversionSettings& settings, bool stepGiven, FindingSink& findings);
 
   // For every line of the pass, in order: the converter's line number, the
-  // line, the axis states after its scan, and the pass's decision for it.
+  // line as the reader hands it out (with lineSlack readable bytes behind
+  // its end), the axis states after its scan, and the pass's decision for
+  // it.
   void observe(std::int64_t number, std::string_view line, const AxisStates& axes,
                LineDecision decision);
   // After the last line.

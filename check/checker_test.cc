@@ -9,6 +9,7 @@
 #include "check/check_source.h"
 #include "check/entries.h"
 #include "testing/file_contents.h"
+#include "testing/read_line.h"
 #include "testing/temporary_directory.h"
 
 namespace iso2tlv {
@@ -381,8 +382,9 @@ TEST(CheckerObserverTest, FollowsThePassItIsFed) {
               {"G1 X10 Y10", LineDecision::boreBlock}};
   std::int64_t number = 0;
   for (const auto& line : pass) {
-    scanLine(axes, line.line);
-    checker.observe(++number, line.line, axes, line.decision);
+    const ReadLine read(line.line);
+    scanLine(axes, read);
+    checker.observe(++number, read, axes, line.decision);
   }
   checker.finish();
   ASSERT_EQ(findings.count(), 1);

@@ -9,6 +9,7 @@
 #include "check/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
+#include "textfile/text_file.h"
 
 namespace iso2tlv {
 
@@ -23,36 +24,59 @@ constexpr std::size_t plainDigits = 9;
 bool continuesNumber(char byte) {
   return isNumberByte(byte) || byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
 }
+// The number of a word of 8 digits less "0" each, the first the lowest
+// byte: neighbours joined into pairs, pairs into fours, fours into the
+// eight, each step a multiplication.
+std::uint64_t eightDigits(ByteWord digits) {
+  digits = digits * 10 + (digits >> 8);
+  constexpr ByteWord pairs = 0x000000ff000000ff;
+  return ((digits & pairs) * (100 + (std::uint64_t{1000000} << 32)) +
+          ((digits >> 16) & pairs) * (1 + (std::uint64_t{10000} << 32))) >>
+         32;
+}
 constexpr std::array<double, plainDigits + 1> powerOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                            1e5, 1e6, 1e7, 1e8, 1e9};
 
 // Most words' numbers are plain decimals of a few digits, "G01", "I-2.5":
 // their value at once, as a quotient in double (both exact, so the result
 // is the nearest double). Nothing for any other form, which the general
-// reading takes: more digits, an exponent, a "," or a second sign.
+// reading takes: more digits, an exponent, a "," or a second sign. The
+// text starts with a number byte; its digits are told apart 16 bytes at
+// once and gathered 8 at once, the point taken out between two words.
 std::optional<double> plainDecimal(std::string_view text) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  const bool negative = *at == '-';
-  if (*at == '-' || *at == '+') ++at;
-  std::uint64_t mantissa = 0;
-  const char* const whole = at;
-  for (; at < end && isDigit(*at); ++at)
-    mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-  std::size_t digits = static_cast<std::size_t>(at - whole), fraction = 0;
-  if (at < end && *at == '.') {
-    const char* const part = ++at;
-    for (; at < end && isDigit(*at); ++at)
-      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-    fraction = static_cast<std::size_t>(at - part);
-    digits += fraction;
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  const std::uint32_t inText = size >= sizeof(ByteBlock) ? 0xffff : (1u << size) - 1;
+  const std::uint32_t digits = maskOf(bytesBetween(blockAt(bytes), '0', '9')) & inText;
+  const std::size_t sign = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
+  const auto whole = static_cast<std::size_t>(std::countr_one(digits >> sign));
+  std::size_t end = sign + whole, fraction = 0;
+  if (end < size && bytes[end] == '.') {
+    fraction = static_cast<std::size_t>(std::countr_one(digits >> (end + 1)));
+    end += 1 + fraction;
   }
-  if (digits == 0 || digits > plainDigits) return std::nullopt;
-  if (at < end && continuesNumber(*at)) return std::nullopt;
+  const std::size_t count = whole + fraction;
+  if (count == 0 || count > plainDigits) return std::nullopt;
+  if (end < size && continuesNumber(bytes[end])) return std::nullopt;
+  // The first 8 digits in one word, the whole ones from the first, the
+  // fraction's from the next, which starts one byte later.
+  const char* const first = bytes + sign;
+  const ByteWord wholeBytes =
+      whole >= byteWordSize ? ~ByteWord{0} : (ByteWord{1} << (8 * whole)) - 1;
+  const ByteWord gathered =
+      ((wordAt(first) & wholeBytes) | (wordAt(first + 1) & ~wholeBytes)) - everyByte * '0';
+  std::uint64_t mantissa;
+  if (count < plainDigits) {
+    // Behind the digits, bytes that the shift drops; zeros come in ahead of them.
+    mantissa = eightDigits(gathered << (8 * (byteWordSize - count)));
+  } else {
+    mantissa = eightDigits(gathered) * 10 +
+               static_cast<unsigned>(first[whole == plainDigits ? 8 : 9] - '0');
+  }
   // Below 10^9 here, so signed, which turns into a double at once.
   const double value =
       static_cast<double>(static_cast<std::int64_t>(mantissa)) / powerOfTen[fraction];
-  return negative ? -value : value;
+  return sign == 1 && bytes[0] == '-' ? -value : value;
 }
 
 // Whether a word of the letter at `at` starts there: not inside a run of
@@ -76,55 +100,31 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
     if (takeWord(code, at, each)) return;
 }
 
-// each(block, place) for the 16-byte blocks that cover the line, in
-// order; place(mask) moves the bits of a mask of the block's bytes to
-// where they stand in the line, among its first `placedLength` bytes. The
-// last block ends with the line and may overlap the one before; a line
-// shorter than a block is two words, which may overlap, or one word with 0
-// bytes behind.
-template <class Each>
-void forEachBlock(std::string_view line, Each&& each) {
-  const std::size_t size = line.size();
-  const char* const bytes = line.data();
-  const auto placedAt = [](std::size_t at) {
-    return [at](std::uint64_t mask) { return at < placedLength ? mask << at : 0; };
-  };
-  if (size >= sizeof(ByteBlock)) {
-    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock))
-      each(blockAt(bytes + at), placedAt(at));
-    const std::size_t last = size - sizeof(ByteBlock);
-    each(blockAt(bytes + last), placedAt(last));
-  } else if (size >= byteWordSize) {
-    const std::size_t high = size - byteWordSize;
-    each(blockOf(wordAt(bytes), wordAt(bytes + high)),
-         [high](std::uint64_t mask) { return (mask & 0xff) | (mask >> byteWordSize) << high; });
-  } else {
-    each(blockOf(shortWordAt(bytes, size), 0), [](std::uint64_t mask) { return mask; });
-  }
-}
-
 }  // namespace
 
-LineMarks markLine(std::string_view line) {
-  // "(", ";" and the bytes above "w" ("x" to "z" among them) are rare:
-  // where a line holds one, its bytes are looked at one by one.
-  ByteBlock rare = _mm_setzero_si128(), g = rare;
-  std::uint64_t gPlaces = 0;
-  forEachBlock(line, [&](ByteBlock block, auto place) {
-    rare = either(rare, either(either(bytesEqual(block, '('), bytesEqual(block, ';')),
-                               bytesAbove(block, 'w')));
-    const ByteBlock gs = bytesEqual(block, 'G');
-    g = either(g, gs);
-    gPlaces |= place(maskOf(gs));
-  });
-  LineMarks marks{false, false, maskOf(g) != 0, line.size() <= placedLength ? gPlaces : 0};
-  if (maskOf(rare) != 0) {
-    for (const char byte : line) {
-      marks.comment = marks.comment || byte == '(' || byte == ';';
-      marks.lowercaseAxis = marks.lowercaseAxis || (byte >= 'x' && byte <= 'z');
-    }
-  }
+LineMarks markLongLine(std::string_view line) {
+  const char* const bytes = line.data();
+  const std::size_t size = line.size();
+  ByteBlock rare = _mm_setzero_si128();
+  std::uint64_t places = 0;
+  const auto look = [&](ByteBlock block, std::size_t at) {
+    rare = either(rare, lineBlocks::rare(block));
+    if (size <= placedLength)
+      places |= std::uint64_t{maskOf(lineBlocks::letters(block))} << at;
+  };
+  std::size_t at = 0;
+  for (; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock)) look(blockAt(bytes + at), at);
+  look(_mm_and_si128(blockAt(bytes + at), firstBytes(size - at)), at);
+  LineMarks marks{false, false, size > placedLength || places != 0, places};
+  if (maskOf(rare) != 0) markRareBytes(line, marks);
   return marks;
+}
+
+void markRareBytes(std::string_view line, LineMarks& marks) {
+  for (const char byte : line) {
+    marks.comment = marks.comment || byte == '(' || byte == ';';
+    marks.lowercaseAxis = marks.lowercaseAxis || (byte >= 'x' && byte <= 'z');
+  }
 }
 
 std::string_view blankComments(std::string_view line, std::string& buffer) {
@@ -140,7 +140,8 @@ std::string_view blankComments(std::string_view line, std::string& buffer) {
   }
   if (semicolon != std::string::npos)
     buffer.replace(semicolon, std::string::npos, buffer.size() - semicolon, ' ');
-  return buffer;
+  buffer.append(lineSlack, '\0');
+  return {buffer.data(), line.size()};
 }
 
 void collectGCodes(std::string_view code, std::uint64_t places, GCodes& into) {
@@ -185,7 +186,7 @@ bool wordValue(std::string_view code, char letter, double& value) {
   return found;
 }
 
-ArcWords arcWords(std::string_view code) {
+ArcWords arcWords(std::string_view code, std::uint64_t places) {
   ArcWords words;
   if (code.size() > placedLength) {
     words.hasI = wordValue(code, 'I', words.i);
@@ -193,25 +194,20 @@ ArcWords arcWords(std::string_view code) {
     words.hasR = wordValue(code, 'R', words.r);
     return words;
   }
-  std::uint64_t is = 0, js = 0, rs = 0;
-  forEachBlock(code, [&](ByteBlock block, auto place) {
-    is |= place(maskOf(bytesEqual(block, 'I')));
-    js |= place(maskOf(bytesEqual(block, 'J')));
-    rs |= place(maskOf(bytesEqual(block, 'R')));
-  });
-  const auto first = [code](std::uint64_t places, double& value) {
-    for (; places != 0; places &= places - 1)
-      if (takeWord(code, static_cast<std::size_t>(std::countr_zero(places)),
-                   [&value](double number) {
-                     value = number;
-                     return true;
-                   }))
-        return true;
-    return false;
+  const auto take = [code](std::size_t at, bool& has, double& value) {
+    has = takeWord(code, at, [&value](double number) {
+      value = number;
+      return true;
+    });
   };
-  words.hasI = first(is, words.i);
-  words.hasJ = first(js, words.j);
-  words.hasR = first(rs, words.r);
+  // A letter of the line in a comment is a blank in its code.
+  for (; places != 0; places &= places - 1) {
+    const auto at = static_cast<std::size_t>(std::countr_zero(places));
+    const char letter = code[at];
+    if (letter == 'I' && !words.hasI) take(at, words.hasI, words.i);
+    if (letter == 'J' && !words.hasJ) take(at, words.hasJ, words.j);
+    if (letter == 'R' && !words.hasR) take(at, words.hasR, words.r);
+  }
   return words;
 }
 
