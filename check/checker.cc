@@ -70,22 +70,22 @@ std::string positionLine(const AxisStates& axes) {
   return "X" + axes[0].numberText + "Y" + axes[1].numberText;
 }
 
-// Whether the machine reads the number text as the converter does: one
-// number, all of it, a sign, digits and a point, at least one digit. "10,"
-// and "1-2" give 10 and 1 here; "-" and "." give 0. A number text holds no
-// blank, letter or "&", only "+", ",", "-", ".", "/" and digits, so
-// nothing else reads whole. All its bytes are looked at at once: no byte
-// but the digits, one point and a sign first.
-inline bool readWhole(const NumberText& text) {
+// Whether the machine reads a number text that is not empty as the
+// converter does: one number, all of it, a sign, digits and a point, at
+// least one digit. "10," and "1-2" give 10 and 1 here; "-" and "." give 0.
+// A number text holds no blank, letter or "&", only "+", ",", "-", ".",
+// "/" and digits, so nothing else reads whole. All its bytes are looked at
+// at once: no byte but the digits, one point and a sign first.
+inline bool wholeNumber(const NumberText& text) {
   const ByteBlock block = blockAt(text.data());
   const std::uint32_t all = (std::uint32_t{1} << text.size()) - 1;
   const std::uint32_t others = maskOf(bytesBelow(block, '0')) & all;
   const std::uint32_t points = maskOf(bytesEqual(block, '.'));
-  const std::uint32_t rest = others & ~points;
-  return text.empty() ||
-         (others != all && (points & (points - 1)) == 0 &&
-          (rest == 0 || (rest == 1 && (text.data()[0] == '-' || text.data()[0] == '+'))));
+  const std::uint32_t sign = text.data()[0] == '-' || text.data()[0] == '+' ? 1 : 0;
+  return others != all && (others & ~points & ~sign) == 0 && (points & (points - 1)) == 0;
 }
+// An empty text is no number that reads otherwise.
+inline bool readWhole(const NumberText& text) { return text.empty() || wholeNumber(text); }
 
 // G words in the set GCodes keeps.
 constexpr std::uint64_t plainMotions = 0b1111;  // G0 to G3
@@ -215,14 +215,13 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     checkArc(number, axes);
   if (decision == LineDecision::boreBlock)
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
-  const auto keep = [](AxisState& before, const AxisState& axis) {
-    before.position = axis.position;
-    before.numberText = axis.numberText;
-    before.value = axis.value;
-  };
-  keep(before_[0], axes[0]);
-  keep(before_[1], axes[1]);
-  keep(before_[2], axes[2]);
+  // What the checks take from the line before: the scan of a code starts
+  // from its number texts, an arc from its X and Y.
+  before_[0].numberText = axes[0].numberText;
+  before_[0].value = axes[0].value;
+  before_[1].numberText = axes[1].numberText;
+  before_[1].value = axes[1].value;
+  before_[2].numberText = axes[2].numberText;
 }
 
 void Checker::finish() {
@@ -381,10 +380,12 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
     });
 }
 
-// Each axis letter of the line followed by a number, as on most lines.
+// Each axis letter of the line followed by a number, as on most lines. A
+// letter without one leaves its value 0, so one with another value has it.
 bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
   for (const AxisState& axis : axes)
-    if (axis.position > 0 && !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)))
+    if (axis.position > 0 && axis.value == 0 &&
+        !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)))
       return false;
   return true;
 }
@@ -392,14 +393,13 @@ bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
 // A bore block of numbers that read whole, in work coordinates, with no
 // comment and no incremental mode to tell of: most of them.
 bool Checker::plainBoreBlock(const AxisStates& axes) {
-  if (marks_.comment || axes[0].numberText.empty() || axes[1].numberText.empty() ||
-      axes[2].numberText.empty() || (gCodes_.low & machineMoves) != 0 ||
-      machineHeightLine_ != 0 || (incremental_ && !incrementalReported_) ||
-      !readWhole(axes[0].numberText) || !readWhole(axes[1].numberText))
+  if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
+      (incremental_ && !incrementalReported_) || !wholeNumber(axes[0].numberText) ||
+      !wholeNumber(axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
   if (!(axes[2].numberText == wholeZ_)) {
-    if (!readWhole(axes[2].numberText)) return false;
+    if (!wholeNumber(axes[2].numberText)) return false;
     wholeZ_ = axes[2].numberText;
   }
   return true;
@@ -596,18 +596,6 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
       !hasAxisWord(code_, 'I') && !hasAxisWord(code_, 'J'))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
-  const auto report = [&](const auto& length) {
-    if (arcs_.open) {
-      ++arcs_.count;
-      arcs_.lastLine = number;
-      return;
-    }
-    arcs_.open = findings_.report(number, "arc", [&] {
-      return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " +
-             positionLine(axes) + " is " + shown(length()) +
-             " long but counts only by its end point: no bore point lies along it";
-    }) && findings_.keepsCounting();
-  };
   const double sx = before_[0].value, sy = before_[1].value;
   const double ex = axes[0].value, ey = axes[1].value;
   const double step = settings_.step;
@@ -615,8 +603,7 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   if (words.hasI || words.hasJ) {
     switch (compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step)) {
       case Measure::notLonger: return;
-      case Measure::longer:
-        return report([&] { return arcLength(words, clockwise, sx, sy, ex, ey, step); });
+      case Measure::longer: return reportArc(number, axes, words, clockwise);
       case Measure::near: break;
     }
   } else if (!(words.hasR && words.r != 0) && step > 0) {
@@ -625,11 +612,26 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
     constexpr double margin = 1e-9;
     const double dx = ex - sx, dy = ey - sy, square = dx * dx + dy * dy;
     if (square < step * step * (1 - margin)) return;
-    if (square > step * step * (1 + margin)) return report([&] { return std::hypot(dx, dy); });
+    if (square > step * step * (1 + margin)) return reportArc(number, axes, words, clockwise);
   }
-  const double length = arcLength(words, clockwise, sx, sy, ex, ey, step);
-  if (!(length > step)) return;
-  report([length] { return length; });
+  if (arcLength(words, clockwise, sx, sy, ex, ey, step) > step)
+    reportArc(number, axes, words, clockwise);
+}
+
+void Checker::reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                        bool clockwise) {
+  if (arcs_.open) {
+    ++arcs_.count;
+    arcs_.lastLine = number;
+    return;
+  }
+  arcs_.open = findings_.report(number, "arc", [&] {
+    const double length = arcLength(words, clockwise, before_[0].value, before_[1].value,
+                                    axes[0].value, axes[1].value, settings_.step);
+    return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +
+           " is " + shown(length) +
+           " long but counts only by its end point: no bore point lies along it";
+  }) && findings_.keepsCounting();
 }
 
 }  // namespace iso2tlv

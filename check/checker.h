@@ -75,6 +75,9 @@ class Checker {
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   bool hasWordOf(const AxisState& axis) const;
   void checkArc(std::int64_t number, const AxisStates& axes);
+  // An arc longer than the step: shown, or counted.
+  void reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                 bool clockwise);
 
   ConversionSettings settings_;
   bool stepGiven_;
@@ -83,7 +86,9 @@ class Checker {
   std::string_view code_;  // the current line, its comments blanked
   std::string blanked_;    // what code_ shows when the line has a comment
   GCodes gCodes_;     // and its G words
-  AxisStates before_;  // the axis states before the current line
+  // The number texts before the current line, and the values of X and Y
+  // (not the positions, nor the value of Z, which no check reads).
+  AxisStates before_;
   bool headEnded_ = false;
   std::int64_t lines_ = 0;
   LostHead lostHead_;
@@ -102,7 +107,9 @@ class Checker {
   bool incrementalReported_ = false;
   bool inchesReported_ = false;
   LastBore lastBore_;
-  NumberText wholeZ_;  // the last Z text of a bore block that read whole
+  // The last Z text of a bore block that read whole; at first one that no
+  // scan gives.
+  NumberText wholeZ_{"?"};
   // The arcs past those shown, counted here until the end where the sink
   // keeps counting them.
   struct CountedRun {

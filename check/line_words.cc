@@ -1,10 +1,8 @@
 #include "check/line_words.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <optional>
 
 #include "check/byte_masks.h"
 #include "textfile/byte_word.h"
@@ -15,81 +13,17 @@ namespace iso2tlv {
 
 namespace {
 
-bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+using wordNumbers::continuesNumber;
+using wordNumbers::isDigit;
+using wordNumbers::plainDigits;
+using wordNumbers::powerOfTen;
 
-constexpr std::size_t plainDigits = 9;
-
-// A byte that the general reading may take on with: one of a number, or
-// an exponent's letter.
-bool continuesNumber(char byte) {
-  return isNumberByte(byte) || byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
-}
-// The number of a word of 8 digits less "0" each, the first the lowest
-// byte: neighbours joined into pairs, pairs into fours, fours into the
-// eight, each step a multiplication.
-std::uint64_t eightDigits(ByteWord digits) {
-  digits = digits * 10 + (digits >> 8);
-  constexpr ByteWord pairs = 0x000000ff000000ff;
-  return ((digits & pairs) * (100 + (std::uint64_t{1000000} << 32)) +
-          ((digits >> 16) & pairs) * (1 + (std::uint64_t{10000} << 32))) >>
-         32;
-}
-constexpr std::array<double, plainDigits + 1> powerOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
-                                                           1e5, 1e6, 1e7, 1e8, 1e9};
-
-// Most words' numbers are plain decimals of a few digits, "G01", "I-2.5":
-// their value at once, as a quotient in double (both exact, so the result
-// is the nearest double). Nothing for any other form, which the general
-// reading takes: more digits, an exponent, a "," or a second sign. The
-// text starts with a number byte; its digits are told apart 16 bytes at
-// once and gathered 8 at once, the point taken out between two words.
-std::optional<double> plainDecimal(std::string_view text) {
-  const char* const bytes = text.data();
-  const std::size_t size = text.size();
-  const std::uint32_t inText = size >= sizeof(ByteBlock) ? 0xffff : (1u << size) - 1;
-  const std::uint32_t digits = maskOf(bytesBetween(blockAt(bytes), '0', '9')) & inText;
-  const std::size_t sign = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
-  const auto whole = static_cast<std::size_t>(std::countr_one(digits >> sign));
-  std::size_t end = sign + whole, fraction = 0;
-  if (end < size && bytes[end] == '.') {
-    fraction = static_cast<std::size_t>(std::countr_one(digits >> (end + 1)));
-    end += 1 + fraction;
-  }
-  const std::size_t count = whole + fraction;
-  if (count == 0 || count > plainDigits) return std::nullopt;
-  if (end < size && continuesNumber(bytes[end])) return std::nullopt;
-  // The first 8 digits in one word, the whole ones from the first, the
-  // fraction's from the next, which starts one byte later.
-  const char* const first = bytes + sign;
-  const ByteWord wholeBytes =
-      whole >= byteWordSize ? ~ByteWord{0} : (ByteWord{1} << (8 * whole)) - 1;
-  const ByteWord gathered =
-      ((wordAt(first) & wholeBytes) | (wordAt(first + 1) & ~wholeBytes)) - everyByte * '0';
-  std::uint64_t mantissa;
-  if (count < plainDigits) {
-    // Behind the digits, bytes that the shift drops; zeros come in ahead of them.
-    mantissa = eightDigits(gathered << (8 * (byteWordSize - count)));
-  } else {
-    mantissa = eightDigits(gathered) * 10 +
-               static_cast<unsigned>(first[whole == plainDigits ? 8 : 9] - '0');
-  }
-  // Below 10^9 here, so signed, which turns into a double at once.
-  const double value =
-      static_cast<double>(static_cast<std::int64_t>(mantissa)) / powerOfTen[fraction];
-  return sign == 1 && bytes[0] == '-' ? -value : value;
-}
-
-// Whether a word of the letter at `at` starts there: not inside a run of
-// letters, followed by a number. Its value to each(value), which says
-// whether to stop. Whether it stops.
+// Whether a word of the letter at `at` starts there; its value to
+// each(value), which says whether to stop. Whether it stops.
 template <class Each>
 bool takeWord(std::string_view code, std::size_t at, Each&& each) {
-  if (at > 0 && isLetter(code[at - 1])) return false;
-  const std::string_view rest = code.substr(at + 1);
-  if (rest.empty() || !isNumberByte(rest[0])) return false;
-  if (const auto value = plainDecimal(rest)) return each(*value);
-  const ReadNumber number = readNumber(rest);
-  return number.length > 0 && each(static_cast<double>(number.value));
+  double value;
+  return readWordAt(code, at, value) && each(value);
 }
 
 // The positions of `letter` that start a word.
@@ -101,6 +35,38 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 }
 
 }  // namespace
+
+bool wordNumber(std::string_view text, double& value) {
+  // A plain decimal digit by digit, to the one of 9 digits.
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  std::uint64_t mantissa = 0;
+  const char* const whole = at;
+  for (; at < end && isDigit(*at); ++at)
+    mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+  std::size_t digits = static_cast<std::size_t>(at - whole), fraction = 0;
+  if (at < end && *at == '.') {
+    const char* const part = ++at;
+    for (; at < end && isDigit(*at); ++at)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    fraction = static_cast<std::size_t>(at - part);
+    digits += fraction;
+  }
+  if (digits > 0 && digits <= plainDigits && !(at < end && continuesNumber(*at))) {
+    // Below 10^9 here, so signed, which turns into a double at once.
+    const double quotient =
+        static_cast<double>(static_cast<std::int64_t>(mantissa)) / powerOfTen[fraction];
+    value = negative ? -quotient : quotient;
+    return true;
+  }
+  // More digits, an exponent, a "," or a second sign: the general reading.
+  const ReadNumber number = readNumber(text);
+  if (number.length == 0) return false;
+  value = static_cast<double>(number.value);
+  return true;
+}
 
 LineMarks markLongLine(std::string_view line) {
   const char* const bytes = line.data();
@@ -144,36 +110,22 @@ std::string_view blankComments(std::string_view line, std::string& buffer) {
   return {buffer.data(), line.size()};
 }
 
-void collectGCodes(std::string_view code, std::uint64_t places, GCodes& into) {
+void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into) {
   into = {};
   std::size_t words = 0;
-  const auto add = [&into, &words](unsigned number) {
+  const auto take = [&into, &words](double value) {
     into.any = true;
-    if (number < 128) (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
+    if (value >= 0 && value < 128 && static_cast<unsigned>(value) == value) {
+      const auto number = static_cast<unsigned>(value);
+      (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
+    }
     return ++words == 16;
-  };
-  const auto take = [&add](double value) {
-    if (value >= 0 && value < 128 && static_cast<unsigned>(value) == value)
-      return add(static_cast<unsigned>(value));
-    return add(128);
   };
   if (code.size() > placedLength) return forEachWord(code, 'G', take);
   // A G of the line in a comment is a blank in its code.
   for (; places != 0; places &= places - 1) {
     const auto at = static_cast<std::size_t>(std::countr_zero(places));
-    if (code[at] != 'G') continue;
-    // Most G words are one or two digits: their number at once.
-    std::size_t end = at + 1;
-    if (end < code.size() && isDigit(code[end]) && (at == 0 || !isLetter(code[at - 1]))) {
-      unsigned number = static_cast<unsigned>(code[end++] - '0');
-      if (end < code.size() && isDigit(code[end]))
-        number = number * 10 + static_cast<unsigned>(code[end++] - '0');
-      if (end == code.size() || !continuesNumber(code[end])) {
-        if (add(number)) return;
-        continue;
-      }
-    }
-    if (takeWord(code, at, take)) return;
+    if (code[at] == 'G' && takeWord(code, at, take)) return;
   }
 }
 
@@ -186,28 +138,11 @@ bool wordValue(std::string_view code, char letter, double& value) {
   return found;
 }
 
-ArcWords arcWords(std::string_view code, std::uint64_t places) {
+ArcWords arcWordsAllThrough(std::string_view code) {
   ArcWords words;
-  if (code.size() > placedLength) {
-    words.hasI = wordValue(code, 'I', words.i);
-    words.hasJ = wordValue(code, 'J', words.j);
-    words.hasR = wordValue(code, 'R', words.r);
-    return words;
-  }
-  const auto take = [code](std::size_t at, bool& has, double& value) {
-    has = takeWord(code, at, [&value](double number) {
-      value = number;
-      return true;
-    });
-  };
-  // A letter of the line in a comment is a blank in its code.
-  for (; places != 0; places &= places - 1) {
-    const auto at = static_cast<std::size_t>(std::countr_zero(places));
-    const char letter = code[at];
-    if (letter == 'I' && !words.hasI) take(at, words.hasI, words.i);
-    if (letter == 'J' && !words.hasJ) take(at, words.hasJ, words.j);
-    if (letter == 'R' && !words.hasR) take(at, words.hasR, words.r);
-  }
+  words.hasI = wordValue(code, 'I', words.i);
+  words.hasJ = wordValue(code, 'J', words.j);
+  words.hasR = wordValue(code, 'R', words.r);
   return words;
 }
 

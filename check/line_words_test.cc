@@ -113,6 +113,11 @@ TEST(WordValueTest, PlainDecimalsAreTheNearestDoubles) {
         EXPECT_EQ(value, expected) << code;
       }
     }
+    // The common ones at once as digit by digit.
+    const ReadLine line(text);
+    double atOnce = 0, byDigits = 0;
+    EXPECT_EQ(readWordNumber(line, atOnce), wordNumber(line, byDigits)) << text;
+    EXPECT_EQ(atOnce, byDigits) << text;
   }
 }
 
@@ -208,6 +213,30 @@ TEST(CollectGCodesTest, TakesTheWholeNumbersOfTheWords) {
         if (codes.has(number)) numbers.push_back(number);
       EXPECT_EQ(numbers, c.numbers) << code;
     }
+  }
+}
+
+// The G words taken at once give what the general reading gives, over
+// lines of words of every shape, with comments, long lines too.
+TEST(CollectGCodesTest, AtOnceAsTheGeneralReading) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"G", "0", "1", "2", "91", ".", "5", " ", "X", "E", "e", "D", "(",
+                                ")", "G0", "G01", "G2 ", "-", "+", ",", "g", "G81", "G1.5"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(0, 40)(random);
+    for (int piece = 0; piece < count; ++piece)
+      text += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    const ReadLine line(text);
+    std::string buffer;
+    const std::string_view code = blankComments(line, buffer);
+    const std::uint64_t places = markLine(line).letterPlaces;
+    GCodes atOnce, general;
+    collectGCodes(code, places, atOnce);
+    collectEveryGCode(code, places, general);
+    EXPECT_EQ(atOnce.any, general.any) << text;
+    EXPECT_EQ(atOnce.low, general.low) << text;
+    EXPECT_EQ(atOnce.high, general.high) << text;
   }
 }
 
