@@ -584,7 +584,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
 
 // Whether the code holds the axis letter with a number behind it, most
 // often seen at the letter the scanner took.
-bool Checker::hasWordOf(const AxisState& axis) const {
+inline bool Checker::hasWordOf(const AxisState& axis) const {
   if (axis.position == 0) return false;  // the letter stands nowhere in the line
   if (!marks_.comment && followedByNumber(code_, static_cast<std::size_t>(axis.position - 1)))
     return true;
@@ -600,31 +600,33 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   const double ex = axes[0].value, ey = axes[1].value;
   const double step = settings_.step;
   const ArcWords words = arcWords(code_, marks_.letterPlaces);
+  bool longer;
   if (words.hasI || words.hasJ) {
-    switch (compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step)) {
-      case Measure::notLonger: return;
-      case Measure::longer: return reportArc(number, axes, words, clockwise);
-      case Measure::near: break;
-    }
+    const Measure measure = compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step);
+    if (measure == Measure::notLonger) return;
+    longer = measure == Measure::longer || arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
   } else if (!(words.hasR && words.r != 0) && step > 0) {
     // Measured by its chord, whose square settles the comparison with the
     // step but near it: the root only for the message.
     constexpr double margin = 1e-9;
     const double dx = ex - sx, dy = ey - sy, square = dx * dx + dy * dy;
     if (square < step * step * (1 - margin)) return;
-    if (square > step * step * (1 + margin)) return reportArc(number, axes, words, clockwise);
+    longer = square > step * step * (1 + margin) ||
+             arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
+  } else {
+    longer = arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
   }
-  if (arcLength(words, clockwise, sx, sy, ex, ey, step) > step)
-    reportArc(number, axes, words, clockwise);
-}
-
-void Checker::reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
-                        bool clockwise) {
+  if (!longer) return;
   if (arcs_.open) {
     ++arcs_.count;
     arcs_.lastLine = number;
     return;
   }
+  reportArc(number, axes, words, clockwise);
+}
+
+void Checker::reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                        bool clockwise) {
   arcs_.open = findings_.report(number, "arc", [&] {
     const double length = arcLength(words, clockwise, before_[0].value, before_[1].value,
                                     axes[0].value, axes[1].value, settings_.step);

@@ -75,7 +75,8 @@ class Checker {
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   bool hasWordOf(const AxisState& axis) const;
   void checkArc(std::int64_t number, const AxisStates& axes);
-  // An arc longer than the step: shown, or counted.
+  // The first arcs longer than the step: shown, or counted once the sink
+  // counts them.
   void reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
                  bool clockwise);
 

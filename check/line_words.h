@@ -148,14 +148,24 @@ ArcWords arcWordsAllThrough(std::string_view code);
 
 namespace wordNumbers {
 inline bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
-// A byte that the general reading may take on with: one of a number, or
-// an exponent's letter.
-inline bool continuesNumber(char byte) {
-  return isNumberByte(byte) || byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
-}
+// The bytes that the general reading may take on with: those of a number,
+// and an exponent's letters.
+inline constexpr auto numberGoesOn = [] {
+  std::array<bool, 256> goesOn{};
+  for (unsigned byte = 43; byte <= 57; ++byte) goesOn[byte] = true;
+  for (const char letter : {'E', 'e', 'D', 'd'}) goesOn[static_cast<unsigned char>(letter)] = true;
+  return goesOn;
+}();
+inline bool continuesNumber(char byte) { return numberGoesOn[static_cast<unsigned char>(byte)]; }
 inline constexpr std::size_t plainDigits = 9;
 inline constexpr double powerOfTen[plainDigits + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                        1e5, 1e6, 1e7, 1e8, 1e9};
+// The lowest n bytes of a word, for n from 0 to 8.
+inline constexpr auto lowBytes = [] {
+  std::array<ByteWord, byteWordSize + 1> bytes{};
+  for (std::size_t n = 1; n <= byteWordSize; ++n) bytes[n] = bytes[n - 1] << 8 | 0xff;
+  return bytes;
+}();
 // The number of a word of 8 digits less "0" each, the first the lowest
 // byte: neighbours joined into pairs, pairs into fours, fours into the
 // eight, each step a multiplication.
@@ -192,8 +202,7 @@ inline std::uint64_t eightDigits(ByteWord digits) {
   // from the next, which starts one byte later; the bytes behind them
   // shifted out, zeros in ahead of them.
   const char* const first = bytes + sign;
-  const ByteWord wholeBytes =
-      whole >= byteWordSize ? ~ByteWord{0} : (ByteWord{1} << (8 * whole)) - 1;
+  const ByteWord wholeBytes = lowBytes[whole];
   const ByteWord gathered =
       ((wordAt(first) & wholeBytes) | (wordAt(first + 1) & ~wholeBytes)) - everyByte * '0';
   const std::uint64_t mantissa = eightDigits(gathered << (8 * (byteWordSize - count)));
