@@ -10,6 +10,7 @@
 #include "check/byte_masks.h"
 #include "check/entries.h"
 #include "check/line_words.h"
+#include "check/whole_numbers.h"
 #include "textfile/number.h"
 
 namespace iso2tlv {
@@ -69,23 +70,6 @@ bool hasAxisWord(std::string_view code, char letter) {
 std::string positionLine(const AxisStates& axes) {
   return "X" + axes[0].numberText + "Y" + axes[1].numberText;
 }
-
-// Whether the machine reads a number text that is not empty as the
-// converter does: one number, all of it, a sign, digits and a point, at
-// least one digit. "10," and "1-2" give 10 and 1 here; "-" and "." give 0.
-// A number text holds no blank, letter or "&", only "+", ",", "-", ".",
-// "/" and digits, so nothing else reads whole. All its bytes are looked at
-// at once: no byte but the digits, one point and a sign first.
-inline bool wholeNumber(const NumberText& text) {
-  const ByteBlock block = blockAt(text.data());
-  const std::uint32_t all = (std::uint32_t{1} << text.size()) - 1;
-  const std::uint32_t others = maskOf(bytesBelow(block, '0')) & all;
-  const std::uint32_t points = maskOf(bytesEqual(block, '.'));
-  const std::uint32_t sign = text.data()[0] == '-' || text.data()[0] == '+' ? 1 : 0;
-  return others != all && (others & ~points & ~sign) == 0 && (points & (points - 1)) == 0;
-}
-// An empty text is no number that reads otherwise.
-inline bool readWhole(const NumberText& text) { return text.empty() || wholeNumber(text); }
 
 // G words in the set GCodes keeps.
 constexpr std::uint64_t plainMotions = 0b1111;  // G0 to G3
@@ -392,10 +376,10 @@ bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
 
 // A bore block of numbers that read whole, in work coordinates, with no
 // comment and no incremental mode to tell of: most of them.
-bool Checker::plainBoreBlock(const AxisStates& axes) {
+[[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
   if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
-      (incremental_ && !incrementalReported_) || !wholeNumber(axes[0].numberText) ||
-      !wholeNumber(axes[1].numberText))
+      (incremental_ && !incrementalReported_) ||
+      !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
   if (!(axes[2].numberText == wholeZ_)) {

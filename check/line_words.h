@@ -126,7 +126,8 @@ inline bool readWordNumber(std::string_view text, double& value);
 
 // Whether a word of the letter at `at` starts there: not inside a run of
 // letters, followed by a number; its value in `value`.
-inline bool readWordAt(std::string_view code, std::size_t at, double& value) {
+[[gnu::always_inline]] inline bool readWordAt(std::string_view code, std::size_t at,
+                                              double& value) {
   if (at > 0 && isLetter(code[at - 1])) return false;
   if (at + 1 >= code.size() || !isNumberByte(code[at + 1])) return false;
   return readWordNumber(code.substr(at + 1), value);
