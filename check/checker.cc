@@ -133,15 +133,18 @@ Measure compareAroundCentre(double i, double j, bool clockwise, double sx, doubl
   if (radius * turn * (1 + margin) < step) return Measure::notLonger;
   if (!(radius * turn * (1 - margin) > step)) return Measure::near;
   const double ax = -i, ay = -j, bx = ex - sx - i, by = ey - sy - j;
-  const double cross = ax * by - ay * bx;
+  const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
   if (cross == 0) return Measure::near;
-  const AngleBounds angle = angleBounds(std::fabs(cross), ax * bx + ay * by);
   const bool longWay = clockwise ? cross > 0 : cross < 0;
-  const double low = longWay ? turn - angle.high : angle.low;
-  const double high = longWay ? turn - angle.low : angle.high;
-  if (radius * (high + margin) * (1 + margin) < step) return Measure::notLonger;
-  if (radius * (low - margin) * (1 - margin) > step) return Measure::longer;
-  return Measure::near;
+  const auto compare = [&](AngleBounds angle) {
+    const double low = longWay ? turn - angle.high : angle.low;
+    const double high = longWay ? turn - angle.low : angle.high;
+    if (radius * (high + margin) * (1 + margin) < step) return Measure::notLonger;
+    if (radius * (low - margin) * (1 - margin) > step) return Measure::longer;
+    return Measure::near;
+  };
+  const Measure rough = compare(sineBounds(std::fabs(cross), dot));
+  return rough != Measure::near ? rough : compare(angleBounds(std::fabs(cross), dot));
 }
 
 }  // namespace
