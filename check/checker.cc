@@ -198,8 +198,12 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
-      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
-    checkArc(number, axes);
+      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise)) {
+    if (!marks_.letters && !marks_.comment && settings_.step > 0)
+      checkChord(number, axes);
+    else
+      checkArc(number, axes);
+  }
   if (decision == LineDecision::boreBlock)
     lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
   // What the checks take from the line before: the scan of a code starts
@@ -603,7 +607,28 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   } else {
     longer = arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
   }
-  if (!longer) return;
+  if (longer) countArc(number, axes, words, clockwise);
+}
+
+// A line of an arc without a letter from G to R and without a comment, as
+// most are, the step above 0: what checkArc makes of it, without looking
+// for words the line cannot hold.
+[[gnu::always_inline]] inline void Checker::checkChord(std::int64_t number,
+                                                       const AxisStates& axes) {
+  if (!hasWordOf(axes[0]) && !hasWordOf(axes[1])) return;
+  const bool clockwise = motion_ == Motion::clockwise;
+  const double sx = before_[0].value, sy = before_[1].value;
+  const double ex = axes[0].value, ey = axes[1].value;
+  const double step = settings_.step;
+  constexpr double margin = 1e-9;
+  const double dx = ex - sx, dy = ey - sy, square = dx * dx + dy * dy;
+  if (square < step * step * (1 - margin)) return;
+  if (square > step * step * (1 + margin) || arcLength({}, clockwise, sx, sy, ex, ey, step) > step)
+    countArc(number, axes, {}, clockwise);
+}
+
+inline void Checker::countArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                              bool clockwise) {
   if (arcs_.open) {
     ++arcs_.count;
     arcs_.lastLine = number;

@@ -75,8 +75,11 @@ class Checker {
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   bool hasWordOf(const AxisState& axis) const;
   void checkArc(std::int64_t number, const AxisStates& axes);
-  // The first arcs longer than the step: shown, or counted once the sink
-  // counts them.
+  void checkChord(std::int64_t number, const AxisStates& axes);
+  // An arc longer than the step: counted here once the sink counts them,
+  // reportArc's before.
+  void countArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                bool clockwise);
   void reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
                  bool clockwise);
 

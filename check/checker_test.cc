@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,29 @@ TEST(CheckerFloodTest, LongLinesOfAnLfFileAreAllCounted) {
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(Findings::shownPerName + 1));
   EXPECT_EQ(diagnosticLine("PART.iso", shown.back()),
             "PART.iso:24: warning: 2 more lines with this finding, up to this one [long-line]");
+}
+
+// The lines of an arc that hold no other letter than X and Y, measured by
+// their chord at once, give what the same moves give with their G2 on
+// every line, which the general measure takes: over chords short, long and
+// of the step's very length.
+TEST(CheckerArcTest, ChordsAtOnceAsInTheGeneralMeasure) {
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int> coordinate(-6, 6);
+  std::string bare = "G0 Z5\r\nG2 X0 Y0\r\n", marked = bare;
+  for (int line = 0; line < 400; ++line) {
+    // Whole numbers and halves, so that chords of 5 (3, 4) come up.
+    const std::string move = "X" + std::to_string(coordinate(random)) +
+                             (line % 2 == 0 ? ".5" : "") + " Y" +
+                             std::to_string(coordinate(random)) + "\r\n";
+    bare += move;
+    marked += "G2 " + move;
+  }
+  for (const float step : {5.0f, 2.5f, 0.5f, 9.0f}) {
+    const std::vector<std::string> general = diagnostics(marked, settingsWith(step));
+    EXPECT_EQ(diagnostics(bare, settingsWith(step)), general) << step;
+    EXPECT_GT(general.size(), 1u) << step;
+  }
 }
 
 // Inside a conversion pass the checker sees the lines as the pass hands
