@@ -374,11 +374,12 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // Each axis letter of the line followed by a number, as on most lines. A
 // letter without one leaves its value 0, so one with another value has it.
 bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
-  for (const AxisState& axis : axes)
-    if (axis.position > 0 && axis.value == 0 &&
-        !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)))
-      return false;
-  return true;
+  const auto read = [line](const AxisState& axis) {
+    // A value of 0 or -0: all bits but the sign 0.
+    return axis.position == 0 || (std::bit_cast<std::uint32_t>(axis.value) << 1) != 0 ||
+           followedByNumber(line, static_cast<std::size_t>(axis.position - 1));
+  };
+  return read(axes[0]) && read(axes[1]) && read(axes[2]);
 }
 
 // A bore block of numbers that read whole, in work coordinates, with no
