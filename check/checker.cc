@@ -160,7 +160,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   lines_ = number;
   marks_ = markLine(line);
   code_ = marks_.comment ? blankComments(line, blanked_) : line;
-  if (marks_.letters)
+  if (marks_.letterPlaces != 0)
     collectGCodes(code_, marks_.letterPlaces, gCodes_);
   else
     gCodes_ = {};
@@ -199,7 +199,7 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise)) {
-    if (!marks_.letters && !marks_.comment && settings_.step > 0)
+    if (marks_.letterPlaces == 0 && !marks_.comment && settings_.step > 0)
       checkChord(number, axes);
     else
       checkArc(number, axes);

@@ -81,7 +81,7 @@ LineMarks markLongLine(std::string_view line) {
   std::size_t at = 0;
   for (; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock)) look(blockAt(bytes + at), at);
   look(_mm_and_si128(blockAt(bytes + at), firstBytes(size - at)), at);
-  LineMarks marks{false, false, size > placedLength || places != 0, places};
+  LineMarks marks{false, false, size > placedLength ? ~std::uint64_t{0} : places};
   if (maskOf(rare) != 0) markRareBytes(line, marks);
   return marks;
 }

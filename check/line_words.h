@@ -21,11 +21,10 @@ namespace iso2tlv {
 struct LineMarks {
   bool comment = false;        // "(" or ";"
   bool lowercaseAxis = false;  // "x", "y" or "z"
-  // A byte from "G" to "R" (the letters of G words and of an arc's I, J
-  // and R among them), or a line longer than `placedLength`.
-  bool letters = false;
-  // Where those bytes stand in a line of up to `placedLength` bytes, bit n
-  // for byte n; 0 in a longer one.
+  // Where the bytes from "G" to "R" stand (the letters of G words and of
+  // an arc's I, J and R among them) in a line of up to `placedLength`
+  // bytes, bit n for byte n; every bit in a longer one, which the words'
+  // readings look at all through. 0 in a line without one.
   std::uint64_t letterPlaces = 0;
 };
 inline constexpr std::size_t placedLength = 64;
@@ -74,7 +73,7 @@ inline ByteBlock letters(ByteBlock block) { return bytesBetween(block, 'G', 'R')
   const ByteBlock last = _mm_and_si128(blockAt(bytes + at), firstBytes(size - at));
   rare = either(rare, lineBlocks::rare(last));
   places |= std::uint64_t{maskOf(lineBlocks::letters(last))} << at;
-  LineMarks marks{false, false, places != 0, places};
+  LineMarks marks{false, false, places};
   if (maskOf(rare) != 0) markRareBytes(line, marks);
   return marks;
 }

@@ -154,7 +154,7 @@ TEST(MarkLineTest, MarksCommentLowercaseAxisAndLetters) {
     const LineMarks marks = markLine(ReadLine(c.line));
     EXPECT_EQ(marks.comment, c.comment) << c.line;
     EXPECT_EQ(marks.lowercaseAxis, c.lowercaseAxis) << c.line;
-    EXPECT_EQ(marks.letters, c.letters) << c.line;
+    EXPECT_EQ(marks.letterPlaces != 0, c.letters) << c.line;
   }
 }
 
@@ -168,10 +168,9 @@ TEST(MarkLineTest, PlacesTheLetters) {
       line[size - 1 - (g * 7) % size] = 'G';
       std::uint64_t expected = 0;
       for (std::size_t at = 0; at < size; ++at)
-        if (line[at] != 'X' && size <= placedLength) expected |= std::uint64_t{1} << at;
+        if (line[at] != 'X' && at < placedLength) expected |= std::uint64_t{1} << at;
       const LineMarks marks = markLine(ReadLine(line));
-      EXPECT_TRUE(marks.letters) << line;
-      EXPECT_EQ(marks.letterPlaces, expected) << line;
+      EXPECT_EQ(marks.letterPlaces, size <= placedLength ? expected : ~std::uint64_t{0}) << line;
     }
   }
 }
