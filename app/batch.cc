@@ -310,16 +310,14 @@ void convertTheSource(Job& job) {
               writeBoreProgram(decided, decision);
               job.recorder->record(decided, decision);
               if (job.checker)
-                job.checker->observe(decided.runningLineCount, decided.currentLine,
-                                     decided.axes, decision);
+                job.checker->observe(decided, decision);
             });
   else if (job.checker)
     runPass(job.conversion, job.settings.step, job.files, stopAtLine,
             [&writeBoreProgram, &checker = *job.checker](const Conversion& decided,
                                                         LineDecision decision) {
               writeBoreProgram(decided, decision);
-              checker.observe(decided.runningLineCount, decided.currentLine, decided.axes,
-                              decision);
+              checker.observe(decided, decision);
             });
   else
     runPass(job.conversion, job.settings.step, job.files, stopAtLine, writeBoreProgram);

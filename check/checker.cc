@@ -155,8 +155,10 @@ Checker::Checker(const ConversionSettings& settings, bool stepGiven, FindingSink
   checkEntries(settings_, stepGiven_, findings_);
 }
 
-void Checker::observe(std::int64_t number, std::string_view line, const AxisStates& axes,
-                      LineDecision decision) {
+void Checker::observe(const Conversion& decided, LineDecision decision) {
+  const std::int64_t number = decided.runningLineCount;
+  const std::string_view line = decided.currentLine;
+  const AxisStates& axes = decided.axes;
   lines_ = number;
   marks_ = markLine(line);
   code_ = marks_.comment ? blankComments(line, blanked_) : line;

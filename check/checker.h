@@ -10,6 +10,7 @@
 #include "check/line_words.h"
 #include "convert/axis_scanner.h"
 #include "convert/bore_points.h"
+#include "convert/conversion.h"
 #include "convert/conversion_settings.h"
 #include "convert/number_text.h"
 
@@ -26,12 +27,11 @@ class Checker {
   // block, and what depends on the step is not checked.
   Checker(const ConversionSettings& settings, bool stepGiven, FindingSink& findings);
 
-  // For every line of the pass, in order: the converter's line number, the
-  // line as the reader hands it out (with lineSlack readable bytes behind
-  // its end), the axis states after its scan, and the pass's decision for
-  // it.
-  void observe(std::int64_t number, std::string_view line, const AxisStates& axes,
-               LineDecision decision);
+  // For every line of the pass, in order, the pass as it stands after the
+  // line's scan (its line number, the line as the reader hands it out, with
+  // lineSlack readable bytes behind its end, and the axis states) and its
+  // decision for the line.
+  void observe(const Conversion& decided, LineDecision decision);
   // After the last line.
   void finish();
 

@@ -395,20 +395,21 @@ TEST(CheckerArcTest, ChordsAtOnceAsInTheGeneralMeasure) {
 TEST(CheckerObserverTest, FollowsThePassItIsFed) {
   Findings findings;
   Checker checker(settingsWith(2), true, findings);
-  AxisStates axes;
-  for (std::size_t i = 0; i < axes.size(); ++i) axes[i].letter.assign(1, "XYZ"[i]);
+  Conversion pass;
+  fillAxisLetters(pass.axes);
   const struct {
     std::string_view line;
     LineDecision decision;
-  } pass[] = {{"(Z MIN: -20.0)", LineDecision::copiedAsHead},
-              {"G21 G90", LineDecision::nothing},
-              {"G0 Z5", LineDecision::nothing},
-              {"G1 X10 Y10", LineDecision::boreBlock}};
-  std::int64_t number = 0;
-  for (const auto& line : pass) {
+  } lines[] = {{"(Z MIN: -20.0)", LineDecision::copiedAsHead},
+               {"G21 G90", LineDecision::nothing},
+               {"G0 Z5", LineDecision::nothing},
+               {"G1 X10 Y10", LineDecision::boreBlock}};
+  for (const auto& line : lines) {
     const ReadLine read(line.line);
-    scanLine(axes, read);
-    checker.observe(++number, read, axes, line.decision);
+    pass.currentLine = read;
+    scanLine(pass.axes, read);
+    ++pass.runningLineCount;
+    checker.observe(pass, line.decision);
   }
   checker.finish();
   ASSERT_EQ(findings.count(), 1);
