@@ -130,8 +130,6 @@ Measure compareAroundCentre(double i, double j, bool clockwise, double sx, doubl
   // The radius by a root of the squares, as exact as std::hypot but for
   // the last bits: it too only where they cannot matter.
   const double radius = std::sqrt(i * i + j * j);
-  if (radius * turn * (1 + margin) < step) return Measure::notLonger;
-  if (!(radius * turn * (1 - margin) > step)) return Measure::near;
   const double ax = -i, ay = -j, bx = ex - sx - i, by = ey - sy - j;
   const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
   if (cross == 0) return Measure::near;
