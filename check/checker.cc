@@ -166,11 +166,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     gCodes_ = {};
   if (lostHead_.open) followLostHead(number);
   const bool copied = decision == LineDecision::copiedAsHead;
-  const bool endsHead = copied && line.find('Z') != std::string_view::npos;
-  if (endsHead) {
-    headEnded_ = true;
-    checkHeadEnd(number, line, axes);
-  }
+  const bool endsHead = copied && endsTheHead(number, line, axes);
   if (!gCodes_.any && motion_ != Motion::cycle) {
     cycleLine_ = false;
   } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
@@ -224,6 +220,13 @@ void Checker::finish() {
                       (lines_ == 1 ? " line is" : " lines are") +
                       " copied as the head, and the closing block follows the program's own "
                       "end");
+}
+
+bool Checker::endsTheHead(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  if (line.find('Z') == std::string_view::npos) return false;
+  headEnded_ = true;
+  checkHeadEnd(number, line, axes);
+  return true;
 }
 
 void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes) {

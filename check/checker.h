@@ -54,6 +54,8 @@ class Checker {
     NumberText z;
   };
 
+  // Whether the copied line ends the head, the line with a Z; its checks.
+  bool endsTheHead(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkCommentDepth(std::int64_t number, const AxisStates& axes);
   void followLostHead(std::int64_t number);
