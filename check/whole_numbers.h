@@ -36,17 +36,19 @@ inline bool readWhole(const NumberText& text) { return text.empty() || wholeNumb
   constexpr std::size_t half = sizeof(ByteBlock) / 2;
   if (first.size() > half || second.size() > half) return wholeNumber(first) && wholeNumber(second);
   const ByteBlock block = _mm_unpacklo_epi64(blockAt(first.data()), blockAt(second.data()));
-  const std::uint32_t all =
-      ((std::uint32_t{1} << first.size()) - 1) | ((std::uint32_t{1} << second.size()) - 1) << half;
+  // The lanes of the first n bytes, for n up to 8.
+  static constexpr std::uint8_t lanes[] = {0, 0x1, 0x3, 0x7, 0xf, 0x1f, 0x3f, 0x7f, 0xff};
+  const std::uint32_t all = lanes[first.size()] | std::uint32_t{lanes[second.size()]} << half;
   // The bytes behind a text are 0, below the digits.
   const std::uint32_t digits = maskOf(bytesAbove(block, '/'));
   const std::uint32_t points = maskOf(bytesEqual(block, '.'));
   const std::uint32_t signs =
       maskOf(either(bytesEqual(block, '-'), bytesEqual(block, '+'))) & (1u | 1u << half);
   const std::uint32_t pointsFirst = points & 0xff, pointsSecond = points >> half;
-  return (all & ~digits & ~points & ~signs) == 0 && (digits & 0xff) != 0 &&
-         (digits >> half) != 0 && (pointsFirst & (pointsFirst - 1)) == 0 &&
-         (pointsSecond & (pointsSecond - 1)) == 0;
+  const std::uint32_t morePoints =
+      (pointsFirst & (pointsFirst - 1)) | (pointsSecond & (pointsSecond - 1));
+  return ((all & ~digits & ~points & ~signs) | morePoints) == 0 && (digits & 0xff) != 0 &&
+         (digits >> half) != 0;
 }
 
 }  // namespace iso2tlv
