@@ -201,7 +201,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
       checkArc(number, axes);
   }
   if (decision == LineDecision::boreBlock)
-    lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
+    lastBore_ = {number, axes[0].value, axes[1].value, axes[2].numberText};
   // What the checks take from the line before: the scan of a code starts
   // from its number texts, an arc from its X and Y.
   before_[0].numberText = axes[0].numberText;
@@ -568,7 +568,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
   // No bore block here: the hole's drilled by the one before, if that one
   // stands at this very place.
   const bool drillsHere = cycleLine_ || hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
-  if (drillsHere && lastBore_.valid && lastBore_.x == axes[0].value &&
+  if (drillsHere && lastBore_.line != 0 && lastBore_.x == axes[0].value &&
       lastBore_.y == axes[1].value && lastBore_.z != cycleDepth_)
     findings_.report(number, "drill-cycle", [&] {
       return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +

@@ -47,8 +47,7 @@ class Checker {
     std::int64_t moreTexts = 0;
   };
   struct LastBore {
-    bool valid = false;
-    std::int64_t line = 0;
+    std::int64_t line = 0;  // 0 before the first
     float x = 0;
     float y = 0;
     NumberText z;

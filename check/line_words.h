@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -185,9 +186,9 @@ inline std::uint64_t eightDigits(ByteWord digits) {
   using namespace wordNumbers;
   const char* const bytes = text.data();
   const std::size_t size = text.size();
-  const std::uint32_t inText =
-      size >= sizeof(ByteBlock) ? 0xffff : (std::uint32_t{1} << size) - 1;
-  const std::uint32_t digits = maskOf(bytesBetween(blockAt(bytes), '0', '9')) & inText;
+  // The text's digits, not those of the slack behind it.
+  const std::uint32_t digits = maskOf(bytesBetween(blockAt(bytes), '0', '9')) &
+                               ((std::uint32_t{1} << std::min(size, sizeof(ByteBlock))) - 1);
   const std::size_t sign = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
   const auto whole = static_cast<std::size_t>(std::countr_one(digits >> sign));
   std::size_t end = sign + whole, fraction = 0;
