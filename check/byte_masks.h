@@ -32,9 +32,12 @@ inline ByteBlock bytesBelow(ByteBlock block, char byte) {
 inline ByteBlock bytesAbove(ByteBlock block, char byte) {
   return _mm_cmpgt_epi8(block, _mm_set1_epi8(byte));
 }
-// The bytes from `low` to `high`, both below 128.
+// The bytes from `low` to `high`, both below 128: those that staying
+// within them leaves as they are.
 inline ByteBlock bytesBetween(ByteBlock block, char low, char high) {
-  return _mm_andnot_si128(bytesAbove(block, high), bytesAbove(block, static_cast<char>(low - 1)));
+  const ByteBlock within =
+      _mm_min_epu8(_mm_max_epu8(block, _mm_set1_epi8(low)), _mm_set1_epi8(high));
+  return _mm_cmpeq_epi8(within, block);
 }
 inline ByteBlock either(ByteBlock a, ByteBlock b) { return _mm_or_si128(a, b); }
 

@@ -587,14 +587,16 @@ inline bool Checker::hasWordOf(const AxisState& axis) const {
 }
 
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
-  if (!hasWordOf(axes[0]) && !hasWordOf(axes[1]) &&
+  // An arc with no word of X, Y, I or J moves nowhere; an I or J word has
+  // the letter with a number behind it.
+  const ArcWords words = arcWords(code_, marks_.letterPlaces);
+  if (!words.hasI && !words.hasJ && !hasWordOf(axes[0]) && !hasWordOf(axes[1]) &&
       !hasAxisWord(code_, 'I') && !hasAxisWord(code_, 'J'))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
   const double sx = before_[0].value, sy = before_[1].value;
   const double ex = axes[0].value, ey = axes[1].value;
   const double step = settings_.step;
-  const ArcWords words = arcWords(code_, marks_.letterPlaces);
   bool longer;
   if (words.hasI || words.hasJ) {
     const Measure measure = compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step);
