@@ -376,7 +376,8 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 
 // Each axis letter of the line followed by a number, as on most lines. A
 // letter without one leaves its value 0, so one with another value has it.
-bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
+[[gnu::always_inline]] inline bool Checker::axisWordsRead(std::string_view line,
+                                                           const AxisStates& axes) {
   const auto read = [line](const AxisState& axis) {
     // A value of 0 or -0: all bits but the sign 0.
     return axis.position == 0 || (std::bit_cast<std::uint32_t>(axis.value) << 1) != 0 ||
