@@ -32,8 +32,8 @@ inline ByteBlock bytesBelow(ByteBlock block, char byte) {
 inline ByteBlock bytesAbove(ByteBlock block, char byte) {
   return _mm_cmpgt_epi8(block, _mm_set1_epi8(byte));
 }
-// The bytes from `low` to `high`, both below 128: those that staying
-// within them leaves as they are.
+// The bytes from `low` to `high`, both below 128: those that clamping
+// to them leaves as they are.
 inline ByteBlock bytesBetween(ByteBlock block, char low, char high) {
   const ByteBlock within =
       _mm_min_epu8(_mm_max_epu8(block, _mm_set1_epi8(low)), _mm_set1_epi8(high));

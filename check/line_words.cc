@@ -37,7 +37,7 @@ void forEachWord(std::string_view code, char letter, Each&& each) {
 }  // namespace
 
 bool wordNumber(std::string_view text, double& value) {
-  // A plain decimal digit by digit, to the one of 9 digits.
+  // A plain decimal digit by digit, of up to 9 digits.
   const char* at = text.data();
   const char* const end = at + text.size();
   const bool negative = *at == '-';
