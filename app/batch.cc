@@ -298,19 +298,26 @@ void openTheBoreProgram(Job& job) {
 }
 
 void convertTheSource(Job& job) {
-  // Two passes of their own, so that the one with neither a picture nor a
-  // check pays nothing for them. The recorder comes before the checker: a
-  // finding of the line goes where the recorder has just put it.
+  // Passes of their own, so that the one without a picture pays nothing
+  // for it, and the one with neither a picture nor a check nothing for
+  // either. The recorder comes before the checker: a finding of the line
+  // goes where the recorder has just put it.
   const BoreProgramWriter writeBoreProgram{job.settings, job.files};
   const auto stopAtLine = [](const Conversion&) { stopOnRequest(); };
-  if (job.recorder || job.checker)
+  if (job.recorder)
     runPass(job.conversion, job.settings.step, job.files, stopAtLine,
             [&](const Conversion& decided, LineDecision decision) {
               writeBoreProgram(decided, decision);
-              if (job.recorder) job.recorder->record(decided, decision);
+              job.recorder->record(decided, decision);
               if (job.checker)
-                job.checker->observe(decided.runningLineCount, decided.currentLine,
-                                     decided.axes, decision);
+                job.checker->observe(decided, decision);
+            });
+  else if (job.checker)
+    runPass(job.conversion, job.settings.step, job.files, stopAtLine,
+            [&writeBoreProgram, &checker = *job.checker](const Conversion& decided,
+                                                        LineDecision decision) {
+              writeBoreProgram(decided, decision);
+              checker.observe(decided, decision);
             });
   else
     runPass(job.conversion, job.settings.step, job.files, stopAtLine, writeBoreProgram);

@@ -21,8 +21,7 @@ Conversion checkSource(std::string_view sourceName, const ConversionSettings& se
   fillAxisLetters(conversion.axes);
   runPass(conversion, stepGiven ? settings.step : noStep, files, [](const Conversion&) {},
           [&checker](const Conversion& decided, LineDecision decision) {
-            checker.observe(decided.runningLineCount, decided.currentLine, decided.axes,
-                            decision);
+            checker.observe(decided, decision);
           });
   files.closeAllFiles();
   checker.finish();

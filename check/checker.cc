@@ -9,6 +9,7 @@
 #include "check/angle_bounds.h"
 #include "check/entries.h"
 #include "check/line_words.h"
+#include "check/whole_numbers.h"
 #include "textfile/byte_masks.h"
 #include "textfile/number.h"
 
@@ -70,23 +71,6 @@ std::string positionLine(const AxisStates& axes) {
   return "X" + axes[0].numberText + "Y" + axes[1].numberText;
 }
 
-// Whether the machine reads the number text as the converter does: one
-// number, all of it, a sign, digits and a point, at least one digit. "10,"
-// and "1-2" give 10 and 1 here; "-" and "." give 0. A number text holds no
-// blank, letter or "&", only "+", ",", "-", ".", "/" and digits, so
-// nothing else reads whole. All its bytes are looked at at once: no byte
-// but the digits, one point and a sign first.
-inline bool readWhole(const NumberText& text) {
-  const ByteBlock block = blockAt(text.data());
-  const std::uint32_t all = (std::uint32_t{1} << text.size()) - 1;
-  const std::uint32_t others = maskOf(bytesBelow(block, '0')) & all;
-  const std::uint32_t points = maskOf(bytesEqual(block, '.'));
-  const std::uint32_t rest = others & ~points;
-  return text.empty() ||
-         (others != all && (points & (points - 1)) == 0 &&
-          (rest == 0 || (rest == 1 && (text.data()[0] == '-' || text.data()[0] == '+'))));
-}
-
 // G words in the set GCodes keeps.
 constexpr std::uint64_t plainMotions = 0b1111;  // G0 to G3
 constexpr std::uint64_t machineMoves =
@@ -146,18 +130,19 @@ Measure compareAroundCentre(double i, double j, bool clockwise, double sx, doubl
   // The radius by a root of the squares, as exact as std::hypot but for
   // the last bits: it too only where they cannot matter.
   const double radius = std::sqrt(i * i + j * j);
-  if (radius * turn * (1 + margin) < step) return Measure::notLonger;
-  if (!(radius * turn * (1 - margin) > step)) return Measure::near;
   const double ax = -i, ay = -j, bx = ex - sx - i, by = ey - sy - j;
-  const double cross = ax * by - ay * bx;
+  const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
   if (cross == 0) return Measure::near;
-  const AngleBounds angle = angleBounds(std::fabs(cross), ax * bx + ay * by);
   const bool longWay = clockwise ? cross > 0 : cross < 0;
-  const double low = longWay ? turn - angle.high : angle.low;
-  const double high = longWay ? turn - angle.low : angle.high;
-  if (radius * (high + margin) * (1 + margin) < step) return Measure::notLonger;
-  if (radius * (low - margin) * (1 - margin) > step) return Measure::longer;
-  return Measure::near;
+  const auto compare = [&](AngleBounds angle) {
+    const double low = longWay ? turn - angle.high : angle.low;
+    const double high = longWay ? turn - angle.low : angle.high;
+    if (radius * (high + margin) * (1 + margin) < step) return Measure::notLonger;
+    if (radius * (low - margin) * (1 - margin) > step) return Measure::longer;
+    return Measure::near;
+  };
+  const Measure rough = compare(sineBounds(std::fabs(cross), dot));
+  return rough != Measure::near ? rough : compare(angleBounds(std::fabs(cross), dot));
 }
 
 }  // namespace
@@ -168,22 +153,20 @@ Checker::Checker(const ConversionSettings& settings, bool stepGiven, FindingSink
   checkEntries(settings_, stepGiven_, findings_);
 }
 
-void Checker::observe(std::int64_t number, std::string_view line, const AxisStates& axes,
-                      LineDecision decision) {
+void Checker::observe(const Conversion& decided, LineDecision decision) {
+  const std::int64_t number = decided.runningLineCount;
+  const std::string_view line = decided.currentLine;
+  const AxisStates& axes = decided.axes;
   lines_ = number;
   marks_ = markLine(line);
   code_ = marks_.comment ? blankComments(line, blanked_) : line;
-  if (marks_.g)
-    collectGCodes(code_, marks_.gPlaces, gCodes_);
+  if (marks_.letterPlaces != 0)
+    collectGCodes(code_, marks_.letterPlaces, gCodes_);
   else
     gCodes_ = {};
   if (lostHead_.open) followLostHead(number);
   const bool copied = decision == LineDecision::copiedAsHead;
-  const bool endsHead = copied && line.find('Z') != std::string_view::npos;
-  if (endsHead) {
-    headEnded_ = true;
-    checkHeadEnd(number, line, axes);
-  }
+  const bool endsHead = copied && endsTheHead(number, line, axes);
   if (!gCodes_.any && motion_ != Motion::cycle) {
     cycleLine_ = false;
   } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
@@ -211,18 +194,21 @@ void Checker::observe(std::int64_t number, std::string_view line, const AxisStat
     checkBoreBlock(number, line, axes);
   if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
-      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise))
-    checkArc(number, axes);
+      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise)) {
+    if (marks_.letterPlaces == 0 && !marks_.comment && settings_.step > 0)
+      checkChord(number, axes);
+    else
+      checkArc(number, axes);
+  }
   if (decision == LineDecision::boreBlock)
-    lastBore_ = {true, number, axes[0].value, axes[1].value, axes[2].numberText};
-  const auto keep = [](AxisState& before, const AxisState& axis) {
-    before.position = axis.position;
-    before.numberText = axis.numberText;
-    before.value = axis.value;
-  };
-  keep(before_[0], axes[0]);
-  keep(before_[1], axes[1]);
-  keep(before_[2], axes[2]);
+    lastBore_ = {number, axes[0].value, axes[1].value, axes[2].numberText};
+  // What the checks take from the line before: the scan of a code starts
+  // from its number texts, an arc from its X and Y.
+  before_[0].numberText = axes[0].numberText;
+  before_[0].value = axes[0].value;
+  before_[1].numberText = axes[1].numberText;
+  before_[1].value = axes[1].value;
+  before_[2].numberText = axes[2].numberText;
 }
 
 void Checker::finish() {
@@ -234,6 +220,13 @@ void Checker::finish() {
                       (lines_ == 1 ? " line is" : " lines are") +
                       " copied as the head, and the closing block follows the program's own "
                       "end");
+}
+
+bool Checker::endsTheHead(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  if (line.find('Z') == std::string_view::npos) return false;
+  headEnded_ = true;
+  checkHeadEnd(number, line, axes);
+  return true;
 }
 
 void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes) {
@@ -381,25 +374,28 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
     });
 }
 
-// Each axis letter of the line followed by a number, as on most lines.
-bool Checker::axisWordsRead(std::string_view line, const AxisStates& axes) {
-  for (const AxisState& axis : axes)
-    if (axis.position > 0 && !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)))
-      return false;
-  return true;
+// Each axis letter of the line followed by a number, as on most lines. A
+// letter without one leaves its value 0, so one with another value has it.
+[[gnu::always_inline]] inline bool Checker::axisWordsRead(std::string_view line,
+                                                           const AxisStates& axes) {
+  const auto read = [line](const AxisState& axis) {
+    // A value of 0 or -0: all bits but the sign 0.
+    return axis.position == 0 || (std::bit_cast<std::uint32_t>(axis.value) << 1) != 0 ||
+           followedByNumber(line, static_cast<std::size_t>(axis.position - 1));
+  };
+  return read(axes[0]) && read(axes[1]) && read(axes[2]);
 }
 
 // A bore block of numbers that read whole, in work coordinates, with no
 // comment and no incremental mode to tell of: most of them.
-bool Checker::plainBoreBlock(const AxisStates& axes) {
-  if (marks_.comment || axes[0].numberText.empty() || axes[1].numberText.empty() ||
-      axes[2].numberText.empty() || (gCodes_.low & machineMoves) != 0 ||
-      machineHeightLine_ != 0 || (incremental_ && !incrementalReported_) ||
-      !readWhole(axes[0].numberText) || !readWhole(axes[1].numberText))
+[[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
+  if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
+      (incremental_ && !incrementalReported_) ||
+      !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
   if (!(axes[2].numberText == wholeZ_)) {
-    if (!readWhole(axes[2].numberText)) return false;
+    if (!wholeNumber(axes[2].numberText)) return false;
     wholeZ_ = axes[2].numberText;
   }
   return true;
@@ -573,7 +569,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
   // No bore block here: the hole's drilled by the one before, if that one
   // stands at this very place.
   const bool drillsHere = cycleLine_ || hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
-  if (drillsHere && lastBore_.valid && lastBore_.x == axes[0].value &&
+  if (drillsHere && lastBore_.line != 0 && lastBore_.x == axes[0].value &&
       lastBore_.y == axes[1].value && lastBore_.z != cycleDepth_)
     findings_.report(number, "drill-cycle", [&] {
       return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +
@@ -584,7 +580,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
 
 // Whether the code holds the axis letter with a number behind it, most
 // often seen at the letter the scanner took.
-bool Checker::hasWordOf(const AxisState& axis) const {
+inline bool Checker::hasWordOf(const AxisState& axis) const {
   if (axis.position == 0) return false;  // the letter stands nowhere in the line
   if (!marks_.comment && followedByNumber(code_, static_cast<std::size_t>(axis.position - 1)))
     return true;
@@ -592,44 +588,71 @@ bool Checker::hasWordOf(const AxisState& axis) const {
 }
 
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
-  if (!hasWordOf(axes[0]) && !hasWordOf(axes[1]) &&
+  // An arc with no word of X, Y, I or J moves nowhere; an I or J word has
+  // the letter with a number behind it.
+  const ArcWords words = arcWords(code_, marks_.letterPlaces);
+  if (!words.hasI && !words.hasJ && !hasWordOf(axes[0]) && !hasWordOf(axes[1]) &&
       !hasAxisWord(code_, 'I') && !hasAxisWord(code_, 'J'))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
-  const auto report = [&](const auto& length) {
-    if (arcs_.open) {
-      ++arcs_.count;
-      arcs_.lastLine = number;
-      return;
-    }
-    arcs_.open = findings_.report(number, "arc", [&] {
-      return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " +
-             positionLine(axes) + " is " + shown(length()) +
-             " long but counts only by its end point: no bore point lies along it";
-    }) && findings_.keepsCounting();
-  };
   const double sx = before_[0].value, sy = before_[1].value;
   const double ex = axes[0].value, ey = axes[1].value;
   const double step = settings_.step;
-  const ArcWords words = arcWords(code_);
+  bool longer;
   if (words.hasI || words.hasJ) {
-    switch (compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step)) {
-      case Measure::notLonger: return;
-      case Measure::longer:
-        return report([&] { return arcLength(words, clockwise, sx, sy, ex, ey, step); });
-      case Measure::near: break;
-    }
+    const Measure measure = compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step);
+    if (measure == Measure::notLonger) return;
+    longer = measure == Measure::longer || arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
   } else if (!(words.hasR && words.r != 0) && step > 0) {
     // Measured by its chord, whose square settles the comparison with the
     // step but near it: the root only for the message.
     constexpr double margin = 1e-9;
     const double dx = ex - sx, dy = ey - sy, square = dx * dx + dy * dy;
     if (square < step * step * (1 - margin)) return;
-    if (square > step * step * (1 + margin)) return report([&] { return std::hypot(dx, dy); });
+    longer = square > step * step * (1 + margin) ||
+             arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
+  } else {
+    longer = arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
   }
-  const double length = arcLength(words, clockwise, sx, sy, ex, ey, step);
-  if (!(length > step)) return;
-  report([length] { return length; });
+  if (longer) countArc(number, axes, words, clockwise);
+}
+
+// A line of an arc without a letter from G to R and without a comment, as
+// most are, the step above 0: what checkArc makes of it, without looking
+// for words the line cannot hold.
+[[gnu::always_inline]] inline void Checker::checkChord(std::int64_t number,
+                                                       const AxisStates& axes) {
+  if (!hasWordOf(axes[0]) && !hasWordOf(axes[1])) return;
+  const bool clockwise = motion_ == Motion::clockwise;
+  const double sx = before_[0].value, sy = before_[1].value;
+  const double ex = axes[0].value, ey = axes[1].value;
+  const double step = settings_.step;
+  constexpr double margin = 1e-9;
+  const double dx = ex - sx, dy = ey - sy, square = dx * dx + dy * dy;
+  if (square < step * step * (1 - margin)) return;
+  if (square > step * step * (1 + margin) || arcLength({}, clockwise, sx, sy, ex, ey, step) > step)
+    countArc(number, axes, {}, clockwise);
+}
+
+inline void Checker::countArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                              bool clockwise) {
+  if (arcs_.open) {
+    ++arcs_.count;
+    arcs_.lastLine = number;
+    return;
+  }
+  reportArc(number, axes, words, clockwise);
+}
+
+void Checker::reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                        bool clockwise) {
+  arcs_.open = findings_.report(number, "arc", [&] {
+    const double length = arcLength(words, clockwise, before_[0].value, before_[1].value,
+                                    axes[0].value, axes[1].value, settings_.step);
+    return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +
+           " is " + shown(length) +
+           " long but counts only by its end point: no bore point lies along it";
+  }) && findings_.keepsCounting();
 }
 
 }  // namespace iso2tlv

@@ -10,6 +10,7 @@
 #include "check/line_words.h"
 #include "convert/axis_scanner.h"
 #include "convert/bore_points.h"
+#include "convert/conversion.h"
 #include "convert/conversion_settings.h"
 #include "convert/number_text.h"
 
@@ -26,10 +27,11 @@ class Checker {
   // block, and what depends on the step is not checked.
   Checker(const ConversionSettings& settings, bool stepGiven, FindingSink& findings);
 
-  // For every line of the pass, in order: the converter's line number, the
-  // line, the axis states after its scan, and the pass's decision for it.
-  void observe(std::int64_t number, std::string_view line, const AxisStates& axes,
-               LineDecision decision);
+  // For every line of the pass, in order, the pass as it stands after the
+  // line's scan (its line number, the line as the reader hands it out, with
+  // lineSlack readable bytes behind its end, and the axis states) and its
+  // decision for the line.
+  void observe(const Conversion& decided, LineDecision decision);
   // After the last line.
   void finish();
 
@@ -45,13 +47,14 @@ class Checker {
     std::int64_t moreTexts = 0;
   };
   struct LastBore {
-    bool valid = false;
-    std::int64_t line = 0;
+    std::int64_t line = 0;  // 0 before the first
     float x = 0;
     float y = 0;
     NumberText z;
   };
 
+  // Whether the copied line ends the head, the line with a Z; its checks.
+  bool endsTheHead(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkCommentDepth(std::int64_t number, const AxisStates& axes);
   void followLostHead(std::int64_t number);
@@ -73,6 +76,13 @@ class Checker {
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   bool hasWordOf(const AxisState& axis) const;
   void checkArc(std::int64_t number, const AxisStates& axes);
+  void checkChord(std::int64_t number, const AxisStates& axes);
+  // An arc longer than the step: counted here once the sink counts them,
+  // reportArc's before.
+  void countArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                bool clockwise);
+  void reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
+                 bool clockwise);
 
   ConversionSettings settings_;
   bool stepGiven_;
@@ -81,7 +91,9 @@ class Checker {
   std::string_view code_;  // the current line, its comments blanked
   std::string blanked_;    // what code_ shows when the line has a comment
   GCodes gCodes_;     // and its G words
-  AxisStates before_;  // the axis states before the current line
+  // The number texts before the current line, and the values of X and Y
+  // (not the positions, nor the value of Z, which no check reads).
+  AxisStates before_;
   bool headEnded_ = false;
   std::int64_t lines_ = 0;
   LostHead lostHead_;
@@ -100,7 +112,9 @@ class Checker {
   bool incrementalReported_ = false;
   bool inchesReported_ = false;
   LastBore lastBore_;
-  NumberText wholeZ_;  // the last Z text of a bore block that read whole
+  // The last Z text of a bore block that read whole; at first one that no
+  // scan gives.
+  NumberText wholeZ_{"?"};
   // The arcs past those shown, counted here until the end where the sink
   // keeps counting them.
   struct CountedRun {

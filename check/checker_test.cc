@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "check/check_source.h"
 #include "check/entries.h"
 #include "testing/file_contents.h"
+#include "testing/read_line.h"
 #include "testing/temporary_directory.h"
 
 namespace iso2tlv {
@@ -365,24 +367,49 @@ TEST(CheckerFloodTest, LongLinesOfAnLfFileAreAllCounted) {
             "PART.iso:24: warning: 2 more lines with this finding, up to this one [long-line]");
 }
 
+// The lines of an arc that hold no other letter than X and Y, measured by
+// their chord at once, give what the same moves give with their G2 on
+// every line, which the general measure takes: over chords short, long and
+// of the step's very length.
+TEST(CheckerArcTest, ChordsAtOnceAsInTheGeneralMeasure) {
+  std::mt19937 random(12);
+  std::uniform_int_distribution<int> coordinate(-6, 6);
+  std::string bare = "G0 Z5\r\nG2 X0 Y0\r\n", marked = bare;
+  for (int line = 0; line < 400; ++line) {
+    // Whole numbers and halves, so that chords of 5 (3, 4) come up.
+    const std::string move = "X" + std::to_string(coordinate(random)) +
+                             (line % 2 == 0 ? ".5" : "") + " Y" +
+                             std::to_string(coordinate(random)) + "\r\n";
+    bare += move;
+    marked += "G2 " + move;
+  }
+  for (const float step : {5.0f, 2.5f, 0.5f, 9.0f}) {
+    const std::vector<std::string> general = diagnostics(marked, settingsWith(step));
+    EXPECT_EQ(diagnostics(bare, settingsWith(step)), general) << step;
+    EXPECT_GT(general.size(), 1u) << step;
+  }
+}
+
 // Inside a conversion pass the checker sees the lines as the pass hands
 // them over, with what the pass wrote for each.
 TEST(CheckerObserverTest, FollowsThePassItIsFed) {
   Findings findings;
   Checker checker(settingsWith(2), true, findings);
-  AxisStates axes;
-  for (std::size_t i = 0; i < axes.size(); ++i) axes[i].letter.assign(1, "XYZ"[i]);
+  Conversion pass;
+  fillAxisLetters(pass.axes);
   const struct {
     std::string_view line;
     LineDecision decision;
-  } pass[] = {{"(Z MIN: -20.0)", LineDecision::copiedAsHead},
-              {"G21 G90", LineDecision::nothing},
-              {"G0 Z5", LineDecision::nothing},
-              {"G1 X10 Y10", LineDecision::boreBlock}};
-  std::int64_t number = 0;
-  for (const auto& line : pass) {
-    scanLine(axes, line.line);
-    checker.observe(++number, line.line, axes, line.decision);
+  } lines[] = {{"(Z MIN: -20.0)", LineDecision::copiedAsHead},
+               {"G21 G90", LineDecision::nothing},
+               {"G0 Z5", LineDecision::nothing},
+               {"G1 X10 Y10", LineDecision::boreBlock}};
+  for (const auto& line : lines) {
+    const ReadLine read(line.line);
+    pass.currentLine = read;
+    scanLine(pass.axes, read);
+    ++pass.runningLineCount;
+    checker.observe(pass, line.decision);
   }
   checker.finish();
   ASSERT_EQ(findings.count(), 1);

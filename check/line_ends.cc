@@ -168,31 +168,43 @@ bool LineEndScan::startsPlainly(const Lines& lines) {
 }
 
 std::size_t LineEndScan::takePlainLines(std::string_view bytes, std::size_t at) {
+  constexpr std::size_t block = sizeof(ByteBlock);
   const std::size_t start = at;
   std::int64_t count = 0;
   while (bytes.size() - at >= plainLinesBlock) {
     const char* const from = bytes.data() + at;
+    static_assert(plainLinesBlock == 8 * block);
     ByteBlock odd = _mm_setzero_si128(), crCount = _mm_setzero_si128();
-    // The CRs of the 16 bytes from `i` counted, and as a mask.
+    // The CRs of the 16 bytes from `i` counted and returned.
     const auto crsAt = [&](std::size_t i) {
-      const ByteBlock block = blockAt(from + i);
-      const ByteBlock crs = bytesEqual(block, cr);
+      const ByteBlock bytesHere = blockAt(from + i);
+      const ByteBlock crs = bytesEqual(bytesHere, cr);
       // An LF not right behind a CR, or a Ctrl-Z.
-      odd = either(odd, either(bytesEqual(block, ctrlZ),
+      odd = either(odd, either(bytesEqual(bytesHere, ctrlZ),
                                _mm_andnot_si128(bytesEqual(blockAt(from + i - 1), cr),
-                                                bytesEqual(block, lf))));
+                                                bytesEqual(bytesHere, lf))));
       crCount = _mm_sub_epi8(crCount, crs);
-      return std::uint64_t{maskOf(crs)};
+      return crs;
     };
-    const std::uint64_t crsLow =
-        crsAt(0) | crsAt(16) << 16 | crsAt(32) << 32 | crsAt(48) << 48;
-    const std::uint64_t crsHigh =
-        crsAt(64) | crsAt(80) << 16 | crsAt(96) << 32 | crsAt(112) << 48;
-    if (maskOf(odd) != 0 || (crsLow | crsHigh) == 0) break;
+    // Written out, so that the compiler keeps the sums in place; of the
+    // last two blocks the CRs are kept, as the last CR is mostly among them.
+    crsAt(0);
+    crsAt(16);
+    crsAt(32);
+    crsAt(48);
+    crsAt(64);
+    crsAt(80);
+    std::uint32_t crs = maskOf(crsAt(96)) | maskOf(crsAt(112)) << block;
+    std::size_t end = plainLinesBlock - 2 * block;
+    if (maskOf(odd) != 0) break;
+    // Else before them.
+    while (crs == 0 && end > 0) {
+      end -= block;
+      crs = maskOf(bytesEqual(blockAt(from + end), cr));
+    }
+    if (crs == 0) break;
     // Up to the last CR, and the LF right behind it.
-    std::size_t end =
-        crsHigh != 0 ? plainLinesBlock - static_cast<std::size_t>(std::countl_zero(crsHigh))
-                     : 64 - static_cast<std::size_t>(std::countl_zero(crsLow));
+    end += 32 - static_cast<std::size_t>(std::countl_zero(crs));
     if (end < plainLinesBlock && from[end] == lf) ++end;
     count += byteSum(crCount);
     at += end;

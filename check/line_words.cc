@@ -1,36 +1,43 @@
 #include "check/line_words.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <optional>
 
 #include "textfile/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
+#include "textfile/text_file.h"
 
 namespace iso2tlv {
 
 namespace {
 
-bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+using wordNumbers::continuesNumber;
+using wordNumbers::isDigit;
+using wordNumbers::plainDigits;
+using wordNumbers::powerOfTen;
 
-constexpr std::size_t plainDigits = 9;
-
-// A byte that the general reading may take on with: one of a number, or
-// an exponent's letter.
-bool continuesNumber(char byte) {
-  return isNumberByte(byte) || byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
+// Whether a word of the letter at `at` starts there; its value to
+// each(value), which says whether to stop. Whether it stops.
+template <class Each>
+bool takeWord(std::string_view code, std::size_t at, Each&& each) {
+  double value;
+  return readWordAt(code, at, value) && each(value);
 }
-constexpr std::array<double, plainDigits + 1> powerOfTen = {1e0, 1e1, 1e2, 1e3, 1e4,
-                                                           1e5, 1e6, 1e7, 1e8, 1e9};
 
-// Most words' numbers are plain decimals of a few digits, "G01", "I-2.5":
-// their value at once, as a quotient in double (both exact, so the result
-// is the nearest double). Nothing for any other form, which the general
-// reading takes: more digits, an exponent, a "," or a second sign.
-std::optional<double> plainDecimal(std::string_view text) {
+// The positions of `letter` that start a word.
+template <class Each>
+void forEachWord(std::string_view code, char letter, Each&& each) {
+  for (std::size_t at = code.find(letter); at != std::string_view::npos;
+       at = code.find(letter, at + 1))
+    if (takeWord(code, at, each)) return;
+}
+
+}  // namespace
+
+bool wordNumber(std::string_view text, double& value) {
+  // A plain decimal digit by digit, of up to 9 digits.
   const char* at = text.data();
   const char* const end = at + text.size();
   const bool negative = *at == '-';
@@ -47,84 +54,43 @@ std::optional<double> plainDecimal(std::string_view text) {
     fraction = static_cast<std::size_t>(at - part);
     digits += fraction;
   }
-  if (digits == 0 || digits > plainDigits) return std::nullopt;
-  if (at < end && continuesNumber(*at)) return std::nullopt;
-  // Below 10^9 here, so signed, which turns into a double at once.
-  const double value =
-      static_cast<double>(static_cast<std::int64_t>(mantissa)) / powerOfTen[fraction];
-  return negative ? -value : value;
+  if (digits > 0 && digits <= plainDigits && !(at < end && continuesNumber(*at))) {
+    // Below 10^9 here, so signed, which turns into a double at once.
+    const double quotient =
+        static_cast<double>(static_cast<std::int64_t>(mantissa)) / powerOfTen[fraction];
+    value = negative ? -quotient : quotient;
+    return true;
+  }
+  // More digits, an exponent, a "," or a second sign: the general reading.
+  const ReadNumber number = readNumber(text);
+  if (number.length == 0) return false;
+  value = static_cast<double>(number.value);
+  return true;
 }
 
-// Whether a word of the letter at `at` starts there: not inside a run of
-// letters, followed by a number. Its value to each(value), which says
-// whether to stop. Whether it stops.
-template <class Each>
-bool takeWord(std::string_view code, std::size_t at, Each&& each) {
-  if (at > 0 && isLetter(code[at - 1])) return false;
-  const std::string_view rest = code.substr(at + 1);
-  if (rest.empty() || !isNumberByte(rest[0])) return false;
-  if (const auto value = plainDecimal(rest)) return each(*value);
-  const ReadNumber number = readNumber(rest);
-  return number.length > 0 && each(static_cast<double>(number.value));
-}
-
-// The positions of `letter` that start a word.
-template <class Each>
-void forEachWord(std::string_view code, char letter, Each&& each) {
-  for (std::size_t at = code.find(letter); at != std::string_view::npos;
-       at = code.find(letter, at + 1))
-    if (takeWord(code, at, each)) return;
-}
-
-// each(block, place) for the 16-byte blocks that cover the line, in
-// order; place(mask) moves the bits of a mask of the block's bytes to
-// where they stand in the line, among its first `placedLength` bytes. The
-// last block ends with the line and may overlap the one before; a line
-// shorter than a block is two words, which may overlap, or one word with 0
-// bytes behind.
-template <class Each>
-void forEachBlock(std::string_view line, Each&& each) {
-  const std::size_t size = line.size();
+LineMarks markLongLine(std::string_view line) {
   const char* const bytes = line.data();
-  const auto placedAt = [](std::size_t at) {
-    return [at](std::uint64_t mask) { return at < placedLength ? mask << at : 0; };
+  const std::size_t size = line.size();
+  ByteBlock rare = _mm_setzero_si128();
+  std::uint64_t places = 0;
+  const auto look = [&](ByteBlock block, std::size_t at) {
+    rare = either(rare, lineBlocks::rare(block));
+    if (size <= placedLength)
+      places |= std::uint64_t{maskOf(lineBlocks::letters(block))} << at;
   };
-  if (size >= sizeof(ByteBlock)) {
-    for (std::size_t at = 0; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock))
-      each(blockAt(bytes + at), placedAt(at));
-    const std::size_t last = size - sizeof(ByteBlock);
-    each(blockAt(bytes + last), placedAt(last));
-  } else if (size >= byteWordSize) {
-    const std::size_t high = size - byteWordSize;
-    each(blockOf(wordAt(bytes), wordAt(bytes + high)),
-         [high](std::uint64_t mask) { return (mask & 0xff) | (mask >> byteWordSize) << high; });
-  } else {
-    each(blockOf(shortWordAt(bytes, size), 0), [](std::uint64_t mask) { return mask; });
-  }
+  std::size_t at = 0;
+  for (; at + sizeof(ByteBlock) < size; at += sizeof(ByteBlock)) look(blockAt(bytes + at), at);
+  look(_mm_and_si128(blockAt(bytes + at), firstBytes(size - at)), at);
+  LineMarks marks{false, false, size > placedLength ? ~std::uint64_t{0} : places};
+  if (maskOf(rare) != 0) markRareBytes(line, marks);
+  return marks;
 }
 
-}  // namespace
-
-LineMarks markLine(std::string_view line) {
-  // "(", ";" and the bytes above "w" ("x" to "z" among them) are rare:
-  // where a line holds one, its bytes are looked at one by one.
-  ByteBlock rare = _mm_setzero_si128(), g = rare;
-  std::uint64_t gPlaces = 0;
-  forEachBlock(line, [&](ByteBlock block, auto place) {
-    rare = either(rare, either(either(bytesEqual(block, '('), bytesEqual(block, ';')),
-                               bytesAbove(block, 'w')));
-    const ByteBlock gs = bytesEqual(block, 'G');
-    g = either(g, gs);
-    gPlaces |= place(maskOf(gs));
-  });
-  LineMarks marks{false, false, maskOf(g) != 0, line.size() <= placedLength ? gPlaces : 0};
-  if (maskOf(rare) != 0) {
-    for (const char byte : line) {
-      marks.comment = marks.comment || byte == '(' || byte == ';';
-      marks.lowercaseAxis = marks.lowercaseAxis || (byte >= 'x' && byte <= 'z');
-    }
+void markRareBytes(std::string_view line, LineMarks& marks) {
+  for (const char byte : line) {
+    marks.comment = marks.comment || byte == '(' || byte == ';';
+    marks.lowercaseAxis = marks.lowercaseAxis || (byte >= 'x' && byte <= 'z');
   }
-  return marks;
 }
 
 std::string_view blankComments(std::string_view line, std::string& buffer) {
@@ -140,39 +106,26 @@ std::string_view blankComments(std::string_view line, std::string& buffer) {
   }
   if (semicolon != std::string::npos)
     buffer.replace(semicolon, std::string::npos, buffer.size() - semicolon, ' ');
-  return buffer;
+  buffer.append(lineSlack, '\0');
+  return {buffer.data(), line.size()};
 }
 
-void collectGCodes(std::string_view code, std::uint64_t places, GCodes& into) {
+void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into) {
   into = {};
   std::size_t words = 0;
-  const auto add = [&into, &words](unsigned number) {
+  const auto take = [&into, &words](double value) {
     into.any = true;
-    if (number < 128) (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
+    if (value >= 0 && value < 128 && static_cast<unsigned>(value) == value) {
+      const auto number = static_cast<unsigned>(value);
+      (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
+    }
     return ++words == 16;
-  };
-  const auto take = [&add](double value) {
-    if (value >= 0 && value < 128 && static_cast<unsigned>(value) == value)
-      return add(static_cast<unsigned>(value));
-    return add(128);
   };
   if (code.size() > placedLength) return forEachWord(code, 'G', take);
   // A G of the line in a comment is a blank in its code.
   for (; places != 0; places &= places - 1) {
     const auto at = static_cast<std::size_t>(std::countr_zero(places));
-    if (code[at] != 'G') continue;
-    // Most G words are one or two digits: their number at once.
-    std::size_t end = at + 1;
-    if (end < code.size() && isDigit(code[end]) && (at == 0 || !isLetter(code[at - 1]))) {
-      unsigned number = static_cast<unsigned>(code[end++] - '0');
-      if (end < code.size() && isDigit(code[end]))
-        number = number * 10 + static_cast<unsigned>(code[end++] - '0');
-      if (end == code.size() || !continuesNumber(code[end])) {
-        if (add(number)) return;
-        continue;
-      }
-    }
-    if (takeWord(code, at, take)) return;
+    if (code[at] == 'G' && takeWord(code, at, take)) return;
   }
 }
 
@@ -185,33 +138,11 @@ bool wordValue(std::string_view code, char letter, double& value) {
   return found;
 }
 
-ArcWords arcWords(std::string_view code) {
+ArcWords arcWordsAllThrough(std::string_view code) {
   ArcWords words;
-  if (code.size() > placedLength) {
-    words.hasI = wordValue(code, 'I', words.i);
-    words.hasJ = wordValue(code, 'J', words.j);
-    words.hasR = wordValue(code, 'R', words.r);
-    return words;
-  }
-  std::uint64_t is = 0, js = 0, rs = 0;
-  forEachBlock(code, [&](ByteBlock block, auto place) {
-    is |= place(maskOf(bytesEqual(block, 'I')));
-    js |= place(maskOf(bytesEqual(block, 'J')));
-    rs |= place(maskOf(bytesEqual(block, 'R')));
-  });
-  const auto first = [code](std::uint64_t places, double& value) {
-    for (; places != 0; places &= places - 1)
-      if (takeWord(code, static_cast<std::size_t>(std::countr_zero(places)),
-                   [&value](double number) {
-                     value = number;
-                     return true;
-                   }))
-        return true;
-    return false;
-  };
-  words.hasI = first(is, words.i);
-  words.hasJ = first(js, words.j);
-  words.hasR = first(rs, words.r);
+  words.hasI = wordValue(code, 'I', words.i);
+  words.hasJ = wordValue(code, 'J', words.j);
+  words.hasR = wordValue(code, 'R', words.r);
   return words;
 }
 

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace iso2tlv {
@@ -31,7 +32,21 @@ inline ByteBlock bytesBelow(ByteBlock block, char byte) {
 inline ByteBlock bytesAbove(ByteBlock block, char byte) {
   return _mm_cmpgt_epi8(block, _mm_set1_epi8(byte));
 }
+// The bytes from `low` to `high`, both below 128: those that clamping
+// to them leaves as they are.
+inline ByteBlock bytesBetween(ByteBlock block, char low, char high) {
+  const ByteBlock within =
+      _mm_min_epu8(_mm_max_epu8(block, _mm_set1_epi8(low)), _mm_set1_epi8(high));
+  return _mm_cmpeq_epi8(within, block);
+}
 inline ByteBlock either(ByteBlock a, ByteBlock b) { return _mm_or_si128(a, b); }
+
+// 0xff in the first `count` bytes (0 to 16), 0 in the others.
+inline ByteBlock firstBytes(std::size_t count) {
+  static constexpr unsigned char ones[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                             0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones + 16 - count));
+}
 
 // The sum of the block's bytes, each taken from 0 to 255.
 inline std::int64_t byteSum(ByteBlock block) {
