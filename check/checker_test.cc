@@ -18,17 +18,22 @@ namespace {
 
 ConversionSettings settingsWith(float step) { return {"", step, "5", "100", "1000", ""}; }
 
-// The check of a source written to a fresh directory as PART.iso, as the
-// diagnostic lines an operator reads.
-std::vector<std::string> diagnostics(std::string_view source, const ConversionSettings& settings,
-                                     bool stepGiven = true) {
+// The findings of a source written to a fresh directory as PART.iso.
+Findings findingsOf(std::string_view source, const ConversionSettings& settings,
+                    bool stepGiven = true) {
   const TemporaryDirectory temporary;
   const std::filesystem::path path = temporary.path() / "PART.iso";
   writeFile(path, source);
   Findings findings;
   checkSource(path.string(), settings, stepGiven, findings);
+  return findings;
+}
+
+// The same as the diagnostic lines an operator reads.
+std::vector<std::string> diagnostics(std::string_view source, const ConversionSettings& settings,
+                                     bool stepGiven = true) {
   std::vector<std::string> lines;
-  for (const Finding& finding : findings.inOrder())
+  for (const Finding& finding : findingsOf(source, settings, stepGiven).inOrder())
     lines.push_back(diagnosticLine("PART.iso", finding));
   return lines;
 }
@@ -319,10 +324,7 @@ TEST(CheckerFloodTest, ShowsTheFirstLinesOfAFindingAndCountsTheRest) {
   for (int i = 1; i <= 25; ++i) lines.push_back("x" + std::to_string(i));
   std::string source;
   for (const std::string& line : lines) source += line + "\r\n";
-  const TemporaryDirectory temporary;
-  writeFile(temporary.path() / "PART.iso", source);
-  Findings findings;
-  checkSource((temporary.path() / "PART.iso").string(), settingsWith(2), true, findings);
+  const Findings findings = findingsOf(source, settingsWith(2));
   EXPECT_EQ(findings.count(), 25);
   const std::vector<Finding> shown = findings.inOrder();
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(Findings::shownPerName + 1));
@@ -337,10 +339,7 @@ TEST(CheckerFloodTest, ShowsTheFirstLinesOfAFindingAndCountsTheRest) {
 TEST(CheckerFloodTest, CountsTheArcsPastThoseShownAtTheEnd) {
   std::string source = "G0 Z5\r\n";
   for (int i = 1; i <= 25; ++i) source += "G2 X0 Y0 I5 J0 x" + std::to_string(i) + "\r\n";
-  const TemporaryDirectory temporary;
-  writeFile(temporary.path() / "PART.iso", source);
-  Findings findings;
-  checkSource((temporary.path() / "PART.iso").string(), settingsWith(2), true, findings);
+  const Findings findings = findingsOf(source, settingsWith(2));
   EXPECT_EQ(findings.count(), 50);
   const std::vector<Finding> shown = findings.inOrder();
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(2 * (Findings::shownPerName + 1)));
@@ -356,10 +355,7 @@ TEST(CheckerFloodTest, CountsTheArcsPastThoseShownAtTheEnd) {
 TEST(CheckerFloodTest, LongLinesOfAnLfFileAreAllCounted) {
   std::string source = "G0 Z5\n";
   for (int i = 0; i < 12; ++i) source += std::string(300, 'C') + "\n";
-  const TemporaryDirectory temporary;
-  writeFile(temporary.path() / "PART.iso", source);
-  Findings findings;
-  checkSource((temporary.path() / "PART.iso").string(), settingsWith(2), true, findings);
+  const Findings findings = findingsOf(source, settingsWith(2));
   EXPECT_EQ(findings.count(), 12);
   const std::vector<Finding> shown = findings.inOrder();
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(Findings::shownPerName + 1));
