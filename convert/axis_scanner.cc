@@ -116,16 +116,49 @@ inline void takeNumber(AxisState& axis, const char* from, std::size_t length) {
   axis.value = singleFromNumberWord(run, length);
 }
 
+// The same for the Z axis, which keeps no value: its number text goes
+// into the bore program, but nothing measures with it. So the common Z
+// word costs two stores, and no number is read.
+inline void takeNumberText(AxisState& axis, const char* from, std::size_t length) {
+  if (length == 0) return;
+  if (length > byteWordSize) {
+    takeRun(axis.numberText, std::string_view(from, maxNumberText));
+    return;
+  }
+  axis.numberText.assignWord(wordAt(from) & wordBytes[length], length);
+}
+
 // An axis of a long line: its number run found in the 16 bytes behind the
 // letter (data[place] being the first), of which those past the line's end
 // count as no number character.
+template <bool keepsValue>
 void scanAxisOfLongLine(AxisState& axis, const char* data, std::size_t size, std::size_t place) {
   axis.position = static_cast<int>(place);
   if (place == 0) return;
   const std::size_t rest = size - place;
   const std::uint64_t numbers = numberCharacters(pieceAt(data + place)) &
                                 (rest < piece ? firstBytes(rest) : ~std::uint64_t{0});
-  takeNumber(axis, data + place, static_cast<std::size_t>(std::countr_one(numbers)));
+  const auto length = static_cast<std::size_t>(std::countr_one(numbers));
+  if constexpr (keepsValue)
+    takeNumber(axis, data + place, length);
+  else
+    takeNumberText(axis, data + place, length);
+}
+
+// An axis of a line of fewer than 64 bytes, from the marks of its letter
+// and of the line's number characters, bit i for byte i.
+template <bool keepsValue>
+inline void scanAxis(AxisState& axis, const char* data, std::uint64_t letters,
+                     std::uint64_t numbers) {
+  const std::size_t place = placeOfFirst(letters);
+  axis.position = static_cast<int>(place);
+  if (place == 0) return;
+  // place < 64: the shift is defined.
+  const auto length = static_cast<std::size_t>(std::countr_one(numbers >> place));
+  if constexpr (keepsValue)
+    takeNumber(axis, data + place, length);
+  else
+    takeNumberText(axis, data + place, length);
 }
 
 }  // namespace
@@ -145,9 +178,9 @@ void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string
   const std::size_t size = line.size();
   if (size >= 64) {
     const LetterPlaces places = letterPlacesInLongLine(data, size, x, y, z);
-    scanAxisOfLongLine(axes[0], data, size, places.x);
-    scanAxisOfLongLine(axes[1], data, size, places.y);
-    scanAxisOfLongLine(axes[2], data, size, places.z);
+    scanAxisOfLongLine<true>(axes[0], data, size, places.x);
+    scanAxisOfLongLine<true>(axes[1], data, size, places.y);
+    scanAxisOfLongLine<false>(axes[2], data, size, places.z);
     return;
   }
   // The first piece, all of most lines, is taken out of the loop.
@@ -163,17 +196,9 @@ void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string
   }
   const std::uint64_t inLine = firstBytes(size);
   numbers &= inLine;
-  const auto scanAxis = [&](AxisState& axis, std::uint64_t found) {
-    const std::size_t place = placeOfFirst(found & inLine);
-    axis.position = static_cast<int>(place);
-    if (place == 0) return;
-    // place < 64: the shift is defined.
-    const auto length = static_cast<std::size_t>(std::countr_one(numbers >> place));
-    takeNumber(axis, data + place, length);
-  };
-  scanAxis(axes[0], foundX);
-  scanAxis(axes[1], foundY);
-  scanAxis(axes[2], foundZ);
+  scanAxis<true>(axes[0], data, foundX & inLine, numbers);
+  scanAxis<true>(axes[1], data, foundY & inLine, numbers);
+  scanAxis<false>(axes[2], data, foundZ & inLine, numbers);
 }
 
 AxisLetterPieces letterPiecesOf(const AxisStates& axes) {

@@ -14,6 +14,8 @@ struct AxisState {
   std::string letter;      // "X", "Y" or "Z": the axis letter table's slot
   int position = 0;        // first occurrence in the current line, 0 if none
   NumberText numberText;   // 0 to 9 bytes with codes 43 to 57
+  // X and Y only. The bore program takes Z as its number text and nothing
+  // measures with a Z value, so the third record's stays 0, unread.
   float value = 0;
 };
 

@@ -3,7 +3,8 @@
 // scanning rules say: the place of its letter; a number text of at most 9
 // bytes, all of them number characters (codes 43 to 57); and a finite value
 // of at most 10^9 in magnitude, that of its number text, or 0 after a
-// letter without a number. Axes the line does not name keep what they had.
+// letter without a number; the third axis (Z) keeps no value, only 0. Axes
+// the line does not name keep what they had.
 //
 // Input: the lines, separated by LF; a longer piece is cut into lines of
 // 255 bytes, the longest the line reader returns. An input that begins with
@@ -37,7 +38,9 @@ bool isNumberCharacter(char byte) {
   return code >= 43 && code <= 57;
 }
 
-void expectAxisScanned(const AxisState& before, const AxisState& after, std::string_view line) {
+void expectAxisScanned(const AxisState& before, const AxisState& after, std::string_view line,
+                       bool keepsValue) {
+  if (!keepsValue) FUZZ_EXPECT(std::bit_cast<std::uint32_t>(after.value) == 0);
   FUZZ_EXPECT(after.letter == before.letter);
   const std::size_t letter = line.find(after.letter);
   if (letter == std::string_view::npos) {
@@ -54,8 +57,9 @@ void expectAxisScanned(const AxisState& before, const AxisState& after, std::str
       FUZZ_EXPECT(after.value == 0);
     } else {
       FUZZ_EXPECT(after.numberText == rest.substr(0, std::min<std::size_t>(run, 9)));
-      FUZZ_EXPECT(std::bit_cast<std::uint32_t>(after.value) ==
-                  std::bit_cast<std::uint32_t>(static_cast<float>(numberFromText(after.numberText))));
+      if (keepsValue)
+        FUZZ_EXPECT(std::bit_cast<std::uint32_t>(after.value) ==
+                    std::bit_cast<std::uint32_t>(static_cast<float>(numberFromText(after.numberText))));
     }
   }
 
@@ -84,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string padded(line);
     for (std::size_t i = 0; i < lineSlack; ++i) padded += "X1Y2Z3.4+5-6,7/8"[i];
     scanReadLine(axes, letterPiecesOf(axes), {padded.data(), line.size()});
-    for (std::size_t i = 0; i < axes.size(); ++i) expectAxisScanned(before[i], axes[i], line);
+    for (std::size_t i = 0; i < axes.size(); ++i)
+      expectAxisScanned(before[i], axes[i], line, i < 2);
     if (end == input.size()) break;
     input.remove_prefix(input[end] == '\n' ? end + 1 : end);
   }

@@ -43,25 +43,28 @@ void scanAndExpect(AxisStates& axes, const std::vector<ScannedLine>& lines) {
 }
 
 // One line after the other from the start state: texts and values carry over,
-// positions do not.
+// positions do not. Z keeps its text only: its value stays 0.
 TEST(AxisScannerTest, LinesScannedInTurnCarryTextsAndValuesOver) {
   AxisStates axes = startState();
   scanAndExpect(axes, {
-      {"G01 X12.5 Y-3 Z-2", {5, "12.5", 12.5f}, {11, "-3", -3}, {15, "-2", -2}},
-      {"X20", {1, "20", 20}, {0, "-3", -3}, {0, "-2", -2}},
+      {"G01 X12.5 Y-3 Z-2", {5, "12.5", 12.5f}, {11, "-3", -3}, {15, "-2", 0}},
+      {"X20", {1, "20", 20}, {0, "-3", -3}, {0, "-2", 0}},
       // The run of number characters stops at the next letter.
-      {"X10Y20", {1, "10", 10}, {4, "20", 20}, {0, "-2", -2}},
+      {"X10Y20Z-2.5", {1, "10", 10}, {4, "20", 20}, {7, "-2.5", 0}},
       // A blank after the letter: value 0, the text stays.
-      {"X 7", {1, "10", 0}, {0, "20", 20}, {0, "-2", -2}},
+      {"X 7 Z", {1, "10", 0}, {0, "20", 20}, {5, "-2.5", 0}},
       // The letter as the last byte of the line.
-      {"G00 Y5 X", {8, "10", 0}, {5, "5", 5}, {0, "-2", -2}},
+      {"G00 Y5 X", {8, "10", 0}, {5, "5", 5}, {0, "-2.5", 0}},
       // Nine bytes kept, the rest of the run dropped.
-      {"X+123456789012", {1, "+12345678", 12345678}, {0, "5", 5}, {0, "-2", -2}},
-      {"X10,5", {1, "10,5", 10}, {0, "5", 5}, {0, "-2", -2}},
+      {"X+123456789012 Z-123456789", {1, "+12345678", 12345678}, {0, "5", 5},
+       {16, "-12345678", 0}},
+      {"X10,5", {1, "10,5", 10}, {0, "5", 5}, {0, "-12345678", 0}},
       // The first X is the one in MAX, followed by a bracket; X5 is never read.
-      {"(MAX) X5", {4, "10,5", 0}, {0, "5", 5}, {0, "-2", -2}},
+      {"(MAX) X5", {4, "10,5", 0}, {0, "5", 5}, {0, "-12345678", 0}},
       // Small letters are not axis letters.
-      {"x5 y5 z5", {0, "10,5", 0}, {0, "5", 5}, {0, "-2", -2}},
+      {"x5 y5 z5", {0, "10,5", 0}, {0, "5", 5}, {0, "-12345678", 0}},
+      // Past 64 bytes the letters are looked for another way.
+      {"G01 G90 G17 G40 G49 G80 G54 G64 G98 G99 G00 G01 G02 G03 X1 Y2 Z-7.5", {57, "1", 1}, {60, "2", 2}, {63, "-7.5", 0}},
   });
 }
 
