@@ -28,9 +28,10 @@ __m128i pieceAt(const char* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-// Bit i set where byte i of the piece is the letter.
+// Bit i set where byte i of the piece is the letter. A movemask leaves the
+// bits above 15 clear; taken as 32 bits, it widens without an instruction.
 std::uint64_t matches(__m128i bytes, __m128i letter) {
-  return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, letter)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, letter)));
 }
 
 // Bit i set where byte i of the piece is "+", ",", "-", ".", "/" or a
@@ -38,7 +39,7 @@ std::uint64_t matches(__m128i bytes, __m128i letter) {
 std::uint64_t numberCharacters(__m128i bytes) {
   const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(43));
   const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(14)), shifted);
-  return static_cast<std::uint16_t>(_mm_movemask_epi8(inRange));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(inRange));
 }
 
 // The bits of the first `count` bytes (count < 64).
@@ -183,16 +184,24 @@ void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string
     scanAxisOfLongLine<false>(axes[2], data, size, places.z);
     return;
   }
-  // The first piece, all of most lines, is taken out of the loop.
+  // At most four pieces, each at a place known here, so that its bits go
+  // in with a fixed shift.
   const __m128i first = pieceAt(data);
   std::uint64_t foundX = matches(first, x), foundY = matches(first, y),
                 foundZ = matches(first, z), numbers = numberCharacters(first);
-  for (std::size_t at = piece; at < size; at += piece) {
+  const auto addPiece = [&](std::size_t at) {
     const __m128i bytes = pieceAt(data + at);
     foundX |= matches(bytes, x) << at;
     foundY |= matches(bytes, y) << at;
     foundZ |= matches(bytes, z) << at;
     numbers |= numberCharacters(bytes) << at;
+  };
+  if (size > piece) {
+    addPiece(piece);
+    if (size > 2 * piece) {
+      addPiece(2 * piece);
+      if (size > 3 * piece) addPiece(3 * piece);
+    }
   }
   const std::uint64_t inLine = firstBytes(size);
   numbers &= inLine;
