@@ -1,6 +1,6 @@
 #include "convert/axis_scanner.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <bit>
 #include <cstddef>
@@ -17,8 +17,9 @@ namespace iso2tlv {
 namespace {
 
 // A line is looked at 16 bytes at a time with SSE2, which every x86-64
-// processor has. A piece may reach up to 15 bytes past the line's end,
-// into the slack behind it; the bits of those bytes are dropped.
+// processor has, its first 32 at once with AVX2 where the processor has
+// that. A piece may reach up to 15 bytes past the line's end, into the
+// slack behind it; the bits of those bytes are dropped.
 constexpr std::size_t piece = 16;
 static_assert(lineSlack >= piece);
 
@@ -146,6 +147,27 @@ void scanAxisOfLongLine(AxisState& axis, const char* data, std::size_t size, std
     takeNumberText(axis, data + place, length);
 }
 
+// Where a line of fewer than 64 bytes holds each axis letter and a number
+// character, bit i for byte i, the bits past its end included.
+struct LineMarks {
+  std::uint64_t x, y, z, numbers;
+};
+
+__m128i letterPiece(const char (&letter)[32]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(letter));
+}
+
+// The marks of the piece at `at`, a place known where this is inlined, so
+// that its bits go in with a fixed shift.
+inline void addPiece(LineMarks& marks, const char* data, std::size_t at,
+                     const AxisLetterPieces& letters) {
+  const __m128i bytes = pieceAt(data + at);
+  marks.x |= matches(bytes, letterPiece(letters.x)) << at;
+  marks.y |= matches(bytes, letterPiece(letters.y)) << at;
+  marks.z |= matches(bytes, letterPiece(letters.z)) << at;
+  marks.numbers |= numberCharacters(bytes) << at;
+}
+
 // An axis of a line of fewer than 64 bytes, from the marks of its letter
 // and of the line's number characters, bit i for byte i.
 template <bool keepsValue>
@@ -162,6 +184,47 @@ inline void scanAxis(AxisState& axis, const char* data, std::uint64_t letters,
     takeNumberText(axis, data + place, length);
 }
 
+// A line of 64 bytes or more, rare enough to be kept out of the common
+// line's way.
+[[gnu::noinline]] void scanLongLine(AxisStates& axes, const AxisLetterPieces& letters,
+                                    const char* data, std::size_t size) {
+  const LetterPlaces places = letterPlacesInLongLine(
+      data, size, letterPiece(letters.x), letterPiece(letters.y), letterPiece(letters.z));
+  scanAxisOfLongLine<true>(axes[0], data, size, places.x);
+  scanAxisOfLongLine<true>(axes[1], data, size, places.y);
+  scanAxisOfLongLine<false>(axes[2], data, size, places.z);
+}
+
+// The marks of a line's first 32 bytes, two 32-bit masks to a word, so
+// that they come back in two registers.
+struct FirstMarks {
+  std::uint64_t xy, zNumbers;
+};
+
+[[gnu::target("avx2")]] inline __m256i widePieceAt(const char* bytes) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+[[gnu::target("avx2")]] inline std::uint64_t wideMatches(__m256i bytes,
+                                                         const char (&letter)[32]) {
+  const __m256i equal = _mm256_cmpeq_epi8(bytes, widePieceAt(letter));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(equal));
+}
+
+// In one AVX2 piece. Apart, and calling nothing, so that the scan keeps no
+// 32-byte aligned frame for it; the number bounds come from memory, as
+// constants they would be broadcast anew on every call.
+[[gnu::target("avx2"), gnu::noinline]] FirstMarks firstMarksWide(
+    const char* data, const AxisLetterPieces& letters) {
+  const __m256i bytes = widePieceAt(data);
+  const __m256i shifted = _mm256_sub_epi8(bytes, widePieceAt(letters.numberFirst));
+  const __m256i inRange =
+      _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, widePieceAt(letters.numberSpan)), shifted);
+  const std::uint64_t numbers = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
+  return {wideMatches(bytes, letters.x) | wideMatches(bytes, letters.y) << 32,
+          wideMatches(bytes, letters.z) | numbers << 32};
+}
+
 }  // namespace
 
 // The capital letter counts wherever it stands, comments included. A line
@@ -169,52 +232,46 @@ inline void scanAxis(AxisState& axis, const char* data, std::uint64_t letters,
 // and one of its number characters, bit i for byte i: each letter's first
 // place is its lowest bit, and its number run the ones above it.
 void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string_view line) {
-  const auto pieceOf = [](const char(&letter)[piece]) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(letter));
-  };
-  const __m128i x = pieceOf(letters.x);
-  const __m128i y = pieceOf(letters.y);
-  const __m128i z = pieceOf(letters.z);
   const char* const data = line.data();
   const std::size_t size = line.size();
-  if (size >= 64) {
-    const LetterPlaces places = letterPlacesInLongLine(data, size, x, y, z);
-    scanAxisOfLongLine<true>(axes[0], data, size, places.x);
-    scanAxisOfLongLine<true>(axes[1], data, size, places.y);
-    scanAxisOfLongLine<false>(axes[2], data, size, places.z);
-    return;
-  }
-  // At most four pieces, each at a place known here, so that its bits go
-  // in with a fixed shift.
-  const __m128i first = pieceAt(data);
-  std::uint64_t foundX = matches(first, x), foundY = matches(first, y),
-                foundZ = matches(first, z), numbers = numberCharacters(first);
-  const auto addPiece = [&](std::size_t at) {
-    const __m128i bytes = pieceAt(data + at);
-    foundX |= matches(bytes, x) << at;
-    foundY |= matches(bytes, y) << at;
-    foundZ |= matches(bytes, z) << at;
-    numbers |= numberCharacters(bytes) << at;
-  };
-  if (size > piece) {
-    addPiece(piece);
+  if (size >= 64) return scanLongLine(axes, letters, data, size);
+  LineMarks marks{};
+  if (size <= piece) {
+    addPiece(marks, data, 0, letters);
+  } else {
+    // The first 32 bytes: most lines of two or three words are no longer.
+    if (letters.wide) {
+      const FirstMarks first = firstMarksWide(data, letters);
+      marks = {first.xy & 0xffffffff, first.xy >> 32, first.zNumbers & 0xffffffff,
+               first.zNumbers >> 32};
+    } else {
+      addPiece(marks, data, 0, letters);
+      addPiece(marks, data, piece, letters);
+    }
     if (size > 2 * piece) {
-      addPiece(2 * piece);
-      if (size > 3 * piece) addPiece(3 * piece);
+      addPiece(marks, data, 2 * piece, letters);
+      if (size > 3 * piece) addPiece(marks, data, 3 * piece, letters);
     }
   }
   const std::uint64_t inLine = firstBytes(size);
-  numbers &= inLine;
-  scanAxis<true>(axes[0], data, foundX & inLine, numbers);
-  scanAxis<true>(axes[1], data, foundY & inLine, numbers);
-  scanAxis<false>(axes[2], data, foundZ & inLine, numbers);
+  marks.numbers &= inLine;
+  scanAxis<true>(axes[0], data, marks.x & inLine, marks.numbers);
+  scanAxis<true>(axes[1], data, marks.y & inLine, marks.numbers);
+  scanAxis<false>(axes[2], data, marks.z & inLine, marks.numbers);
 }
 
-AxisLetterPieces letterPiecesOf(const AxisStates& axes) {
+VectorWidth widestVectorWidth() {
+  return __builtin_cpu_supports("avx2") ? VectorWidth::avx2 : VectorWidth::sse2;
+}
+
+AxisLetterPieces letterPiecesOf(const AxisStates& axes, VectorWidth width) {
   AxisLetterPieces pieces;
-  std::memset(pieces.x, axes[0].letter[0], piece);
-  std::memset(pieces.y, axes[1].letter[0], piece);
-  std::memset(pieces.z, axes[2].letter[0], piece);
+  std::memset(pieces.x, axes[0].letter[0], sizeof pieces.x);
+  std::memset(pieces.y, axes[1].letter[0], sizeof pieces.y);
+  std::memset(pieces.z, axes[2].letter[0], sizeof pieces.z);
+  std::memset(pieces.numberFirst, 43, sizeof pieces.numberFirst);
+  std::memset(pieces.numberSpan, 14, sizeof pieces.numberSpan);
+  pieces.wide = width == VectorWidth::avx2;
   return pieces;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,21 +23,31 @@ struct AxisState {
 // Index 0, 1, 2 for X, Y, Z.
 using AxisStates = std::array<AxisState, 3>;
 
-// The table's three axis letters, each in all 16 bytes of a piece, as the
-// scanner compares a line with them: made once for a pass, whose letters
-// stay the same.
+// How many bytes of a line the scanner compares at once: 16 (SSE2, every
+// x86-64 processor has it) or 32 (AVX2, where the processor has it).
+enum class VectorWidth : std::uint8_t { sse2, avx2 };
+VectorWidth widestVectorWidth();
+
+// What the scanner compares a line with, each byte in all 32 bytes of a
+// piece: the table's three axis letters, and the bounds of the number
+// characters (codes 43 to 57: 43 and the span 14). Made once for a pass,
+// whose letters stay the same, for the widest compare it uses.
 struct AxisLetterPieces {
-  alignas(16) char x[16];
-  alignas(16) char y[16];
-  alignas(16) char z[16];
+  alignas(32) char x[32];
+  alignas(32) char y[32];
+  alignas(32) char z[32];
+  alignas(32) char numberFirst[32];
+  alignas(32) char numberSpan[32];
+  bool wide = false;  // 32 bytes at once
 };
-AxisLetterPieces letterPiecesOf(const AxisStates& axes);
+AxisLetterPieces letterPiecesOf(const AxisStates& axes,
+                                VectorWidth width = widestVectorWidth());
 
 // Update the three records from the current line. scanReadLine takes a
 // line with lineSlack readable bytes behind its end, as every line the
 // reader hands out has (what they hold is no part of the line), and the
-// letter pieces of the axes' table: it looks at 16 bytes at a time, past
-// the line's end. scanLine takes any line and gives it the slack in a
+// letter pieces of the axes' table: it looks at 16 or 32 bytes at a
+// time, past the line's end. scanLine takes any line and gives it the slack in a
 // copy. Neither fails, but for memory to copy a line longer than the
 // reader's.
 void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string_view line);

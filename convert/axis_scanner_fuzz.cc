@@ -13,7 +13,8 @@
 // The value must be the stored single of its number text bit for bit, as
 // the general number reading makes it. Each line is scanned as the reader
 // hands it out, with the slack behind it filled with axis letters and
-// number characters, which must never count.
+// number characters, which must never count; and the 16-byte compare, in
+// a second set of records, must scan it as the widest one does.
 
 #include <algorithm>
 #include <bit>
@@ -59,7 +60,8 @@ void expectAxisScanned(const AxisState& before, const AxisState& after, std::str
       FUZZ_EXPECT(after.numberText == rest.substr(0, std::min<std::size_t>(run, 9)));
       if (keepsValue)
         FUZZ_EXPECT(std::bit_cast<std::uint32_t>(after.value) ==
-                    std::bit_cast<std::uint32_t>(static_cast<float>(numberFromText(after.numberText))));
+                    std::bit_cast<std::uint32_t>(
+                        static_cast<float>(numberFromText(after.numberText))));
     }
   }
 
@@ -81,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < axes.size(); ++i) axes[i].letter.assign(1, input[i + 1]);
     input.remove_prefix(4);
   }
+  AxisStates narrow = axes;
   for (;;) {
     const std::size_t end = std::min({input.find('\n'), input.size(), longestLine});
     const std::string_view line = input.substr(0, end);
@@ -88,8 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string padded(line);
     for (std::size_t i = 0; i < lineSlack; ++i) padded += "X1Y2Z3.4+5-6,7/8"[i];
     scanReadLine(axes, letterPiecesOf(axes), {padded.data(), line.size()});
-    for (std::size_t i = 0; i < axes.size(); ++i)
+    scanReadLine(narrow, letterPiecesOf(narrow, VectorWidth::sse2), {padded.data(), line.size()});
+    for (std::size_t i = 0; i < axes.size(); ++i) {
       expectAxisScanned(before[i], axes[i], line, i < 2);
+      FUZZ_EXPECT(narrow[i].position == axes[i].position);
+      FUZZ_EXPECT(narrow[i].numberText == axes[i].numberText);
+      FUZZ_EXPECT(std::bit_cast<std::uint32_t>(narrow[i].value) ==
+                  std::bit_cast<std::uint32_t>(axes[i].value));
+    }
     if (end == input.size()) break;
     input.remove_prefix(input[end] == '\n' ? end + 1 : end);
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,7 +67,8 @@ TEST(AxisScannerTest, LinesScannedInTurnCarryTextsAndValuesOver) {
       // Small letters are not axis letters.
       {"x5 y5 z5", {0, "10,5", 0}, {0, "5", 5}, {0, "-12345678", 0}},
       // Past 64 bytes the letters are looked for another way.
-      {"G01 G90 G17 G40 G49 G80 G54 G64 G98 G99 G00 G01 G02 G03 X1 Y2 Z-7.5", {57, "1", 1}, {60, "2", 2}, {63, "-7.5", 0}},
+      {"G01 G90 G17 G40 G49 G80 G54 G64 G98 G99 G00 G01 G02 G03 X1 Y2 Z-7.5",
+       {57, "1", 1}, {60, "2", 2}, {63, "-7.5", 0}},
   });
 }
 
@@ -199,6 +203,38 @@ TEST(AxisScannerTest, NeverTakesTheBytesBehindTheLine) {
     EXPECT_EQ(axes[0].position, 4);
     EXPECT_EQ(axes[0].numberText, "12");
     EXPECT_EQ(axes[0].value, 0);
+  }
+}
+
+// The 16-byte and the 32-byte compares scan alike, line after line: lines
+// of every length to past 64 bytes, dense with words and runs that cross
+// the pieces' edges, the slack behind them full of letters and digits.
+TEST(AxisScannerTest, BothVectorWidthsScanAlike) {
+  if (widestVectorWidth() != VectorWidth::avx2) GTEST_SKIP() << "this processor has no AVX2";
+  AxisStates narrow = startState();
+  AxisStates wide = startState();
+  const AxisLetterPieces narrowPieces = letterPiecesOf(narrow, VectorWidth::sse2);
+  const AxisLetterPieces widePieces = letterPiecesOf(wide, VectorWidth::avx2);
+  const std::string_view alphabet = "XYZxyz0123456789+-.,/ G(\xD8";
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245 + 12345;
+    return (state >> 16) % below;
+  };
+  for (int n = 0; n < 50000 && !HasFailure(); ++n) {
+    const std::size_t size = next(80);
+    std::string line;
+    while (line.size() < size) line += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+    const std::string padded = line + "X1Y2Z3.4+5-6,7/8";
+    scanReadLine(narrow, narrowPieces, {padded.data(), size});
+    scanReadLine(wide, widePieces, {padded.data(), size});
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+      EXPECT_EQ(wide[i].position, narrow[i].position) << i << " in \"" << line << '"';
+      EXPECT_EQ(wide[i].numberText, narrow[i].numberText) << i << " in \"" << line << '"';
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(wide[i].value),
+                std::bit_cast<std::uint32_t>(narrow[i].value))
+          << i << " in \"" << line << '"';
+    }
   }
 }
 
