@@ -79,20 +79,6 @@ void writeBoreBlock(const AxisStates& axes, const BoreBlockTexts& texts, TextFil
   putPadded(to, texts.feedTail);
 }
 
-namespace {
-
-// The difference of two singles rounded to a single, as the extended
-// path rounds it: exact in double when their exponents lie at most 28
-// apart (the exact difference then needs at most 53 bits), and when they
-// lie farther apart the smaller is below 2^-28 of the larger, so the
-// difference rounded to 53 or to 64 bits stays within a quarter of the
-// larger's last place and rounds to the larger, as the exact one does.
-float singleDifference(float a, float b) {
-  return static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
-}
-
-}  // namespace
-
 BoreBlockTexts composeBoreBlockTexts(const ConversionSettings& settings) {
   BoreBlockTexts texts{padded(retractLine(settings) + "X"),
                        padded("F" + settings.workingFeedText + "\r\n")};
@@ -127,15 +113,6 @@ StepTest stepTestFor(float step) {
   const double square = middle * middle;  // infinite above the largest single: never beyond
   constexpr double margin = 0x1p-40;
   return {step, square * (1 - margin), square * (1 + margin)};
-}
-
-bool beyondStep(const StepTest& test, const BorePoints& bore, const AxisStates& axes) {
-  const double dx = singleDifference(axes[0].value, bore.referenceX);
-  const double dy = singleDifference(axes[1].value, bore.referenceY);
-  const double square = dx * dx + dy * dy;
-  if (square > test.beyond) return true;
-  if (square < test.within) return false;
-  return test.step < planDistance(bore, axes);
 }
 
 void writeClosingBlock(const ConversionSettings& settings, TextFileTable& files,

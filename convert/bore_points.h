@@ -28,6 +28,16 @@ struct BorePoints {
   std::int64_t boreBlocks = 0;  // decided so far, for the batch summary
 };
 
+// The difference of two singles rounded to a single, as the extended
+// path rounds it: exact in double when their exponents lie at most 28
+// apart (the exact difference then needs at most 53 bits), and when they
+// lie farther apart the smaller is below 2^-28 of the larger, so the
+// difference rounded to 53 or to 64 bits stays within a quarter of the
+// larger's last place and rounds to the larger, as the exact one does.
+inline float singleDifference(float a, float b) {
+  return static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
+}
+
 // Distance in the plane from the reference point to the current X, Y: the
 // differences rounded to singles, squares, sum and root in extended
 // precision, the root rounded to a single.
@@ -43,7 +53,15 @@ struct StepTest {
 StepTest stepTestFor(float step);
 
 // step < planDistance(bore, axes), mostly in double, without the root.
-bool beyondStep(const StepTest& test, const BorePoints& bore, const AxisStates& axes);
+// Here, so that the pass's loop holds it.
+inline bool beyondStep(const StepTest& test, const BorePoints& bore, const AxisStates& axes) {
+  const double dx = singleDifference(axes[0].value, bore.referenceX);
+  const double dy = singleDifference(axes[1].value, bore.referenceY);
+  const double square = dx * dx + dy * dy;
+  if (square > test.beyond) return true;
+  if (square < test.within) return false;
+  return test.step < planDistance(bore, axes);
+}
 
 // What the current line gives; the reference point and the end of the head
 // move with the decision. Here, so that the pass's loop holds it.
