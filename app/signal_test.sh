@@ -476,7 +476,10 @@ started_in_background() {
 stopped_then_killed() {
   local session=stopkill dir="$work/stopkill" modes sent
   start_shell "$session"
-  t send-keys -t "$session" "clear; '$program' & echo \$! > pid; fg" Enter
+  # Started in the foreground: started in the background and brought to the
+  # foreground by fg, it may stop on its first terminal call before fg, and
+  # fg, not yet told of the stop, then continues nothing.
+  t send-keys -t "$session" "clear; bash -c 'echo \$\$ > pid; exec \"\$0\"' '$program'" Enter
   wait_for "$session" "the program's process id" file_exists "$dir/pid"
   pid=$(cat "$dir/pid")
   wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
