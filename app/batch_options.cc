@@ -33,11 +33,13 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 // A directory entry, whether or not a file is there yet: "./PART.tlv",
 // "jobs/../PART.tlv" and an absolute path all give PART.tlv in the current
-// directory. A directory that is not there is known by its name as typed.
+// directory, and on Windows so does "part.TLV". A directory that is not
+// there is known by its name as typed. Names as the file system compares
+// them.
 struct Entry {
   std::optional<FileIdentity> directory;
   std::string directoryName;  // only without an identity
-  std::string_view name;
+  std::string name;
   auto operator<=>(const Entry&) const = default;
 };
 
@@ -49,8 +51,9 @@ class Entries {
     const std::string directory = start == 0 ? "." : std::string(name.substr(0, start));
     auto [known, added] = directories_.try_emplace(directory);
     if (added) known->second = platformFileSystem().identity(directory);
-    if (known->second) return {known->second, {}, name.substr(start)};
-    return {std::nullopt, directory, name.substr(start)};
+    const std::string entryName = comparedName(name.substr(start));
+    if (known->second) return {known->second, {}, entryName};
+    return {std::nullopt, comparedName(directory), entryName};
   }
 
  private:

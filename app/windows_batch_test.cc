@@ -90,10 +90,10 @@ TEST(BoreProgramName, StartsTheFileNameAfterABackslashOrADrive) {
 }
 
 // Names that differ in a folder's separator or a letter's case reach one
-// file on Windows.
+// file on Windows, there yet or not.
 TEST_F(BatchTest, RefusesARunThatReachesOneFileUnderTwoNames) {
   fs::create_directory(work() / "jobs");
-  for (const char* name : {"x.iso", "jobs/A.iso", "jobs/A.nc"})
+  for (const char* name : {"x.iso", "jobs/A.iso", "jobs/A.nc", "jobs/b.iso", "jobs/B.nc"})
     writeFile(work() / name, workedExample);
   writeFile(path("x.tlv"), "G00 X1\r\n");
   std::string backslashed = path("jobs/A.nc");
@@ -106,6 +106,9 @@ TEST_F(BatchTest, RefusesARunThatReachesOneFileUnderTwoNames) {
       {"a capital letter", {path("x.iso"), path("X.TLV")},
        "the bore program of '" + path("x.iso") + "' would be written to '" + path("x.tlv") +
            "', over the source '" + path("X.TLV") + "'"},
+      {"a capital letter, no file there yet", {path("jobs/b.iso"), path("jobs/B.nc")},
+       "the bore programs of '" + path("jobs/b.iso") + "' and '" + path("jobs/B.nc") +
+           "' would both be written to '" + path("jobs/b.tlv") + "'"},
   });
 }
 

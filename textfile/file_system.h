@@ -123,6 +123,11 @@ FileSystem& platformFileSystem();
 // last '/', or on Windows after its last '/' or '\\' or the drive of
 // "C:PART.iso"; 0 when the name has no directory part.
 std::size_t fileNameStart(std::string_view name);
+// A name as the platform's file systems compare the names in a directory:
+// as it is where case counts; on Windows, whose file systems ignore case,
+// in capitals. Two names of one directory reach one entry when these are
+// the same, whether or not a file is there yet.
+std::string comparedName(std::string_view name);
 
 // An open file, closed when its owner ends.
 class OpenFile {

@@ -248,6 +248,8 @@ std::size_t fileNameStart(std::string_view name) {
   return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+std::string comparedName(std::string_view name) { return std::string(name); }
+
 FileSystem& platformFileSystem() {
   static PosixFileSystem fileSystem;
   return fileSystem;

@@ -307,6 +307,20 @@ class WindowsFileSystem : public FileSystem {
 
 std::size_t fileNameStart(std::string_view name) { return lastPartStart(name); }
 
+// Each UTF-16 unit in capitals by the invariant table, as names are
+// compared (so "деталь.tlv" and "ДЕТАЛЬ.TLV" are one); bytes that are no
+// UTF-8 name no file and stay as they are.
+std::string comparedName(std::string_view name) {
+  const std::optional<std::wstring> wide = wideName(name);
+  if (!wide || wide->empty()) return std::string(name);
+  const int size = static_cast<int>(wide->size());
+  std::wstring capitals(wide->size(), L'\0');
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide->data(), size,
+                    capitals.data(), size, nullptr, nullptr, 0) != size)
+    return std::string(name);
+  return utf8Text(capitals);
+}
+
 FileSystem& platformFileSystem() {
   static WindowsFileSystem fileSystem;
   return fileSystem;

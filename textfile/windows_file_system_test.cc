@@ -104,6 +104,14 @@ TEST_F(FileSystemTest, NamesAreUtf8AndSplitAtEitherSlash) {
   EXPECT_EQ(fileNameStart("C:PART.iso"), 2u);
 }
 
+TEST(ComparedName, IgnoresCaseAsTheFileSystemDoes) {
+  EXPECT_EQ(comparedName("part.Tlv"), comparedName("PART.TLV"));
+  EXPECT_EQ(comparedName("\xD0\xB4\xD0\xB5\xD1\x82\xD0\xB0\xD0\xBB\xD1\x8C.tlv"),  // деталь
+            comparedName("\xD0\x94\xD0\x95\xD0\xA2\xD0\x90\xD0\x9B\xD0\xAC.TLV"));  // ДЕТАЛЬ
+  EXPECT_NE(comparedName("part1.tlv"), comparedName("part2.tlv"));
+  EXPECT_EQ(comparedName("\xFF.tlv"), "\xFF.tlv");
+}
+
 TEST_F(FileSystemTest, BytesAreWrittenAsTheyAre) {
   const std::string bytes = "A\nB\r\nC\r\x1a";
   {
