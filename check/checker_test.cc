@@ -86,6 +86,18 @@ const Case cases[] = {
      {"PART.iso:2: warning: the head ends at a setup line (G28 G91 Z0), not at a move: the bore "
       "blocks follow it directly, in incremental mode (G91), and the first of them plunge to its "
       "Z0 [head-setup]"}},
+    // A line may hold any byte but its line end: an LF inside it (data
+    // where a CR ends the lines) and an escape byte show in the quote.
+    {"HeadEndsAtSetupLineWithControlBytes",
+     "G91 \x1b[2J\nZ-1\r\nG0 X10 Y10\r\n",
+     {"PART.iso:1: warning: 1 line end of LF alone in a file whose lines end in CR: the lines "
+      "around it are read as one [lf-only]",
+      "PART.iso:1: warning: the head ends at a setup line (G91 \\x1B[2J\\nZ-1), not at a move: "
+      "the bore blocks follow it directly, in incremental mode (G91), and the first of them "
+      "plunge to its Z-1 [head-setup]",
+      "PART.iso:2: warning: this bore block's position X10Y10 comes from incremental positions "
+      "(G91 at line 1), taken as absolute; the copied head also leaves the machine in G91, so it "
+      "moves by every bore block's numbers [incremental]"}},
     {"HeadEndsAtOffsetData",
      crlfLines({"G10 L2 P1 X0 Y0 Z-50", "G0 X10 Y10"}),
      {"PART.iso:1: warning: the head ends at a setup line (G10 L2 P1 X0 Y0 Z-50), not at a move: "

@@ -21,6 +21,7 @@ struct Finding {
 };
 
 // "PART.iso:12: warning: <message> [head-end]"; without ":12" for line 0.
+// One line: the message's control bytes show as \n, \r or \xHH.
 std::string diagnosticLine(std::string_view sourceName, const Finding& finding);
 
 // Where the checks hand each finding as they make it: the diagnostics to
