@@ -19,8 +19,11 @@ conversion without it (-w), with their peak memory; the conversion's check
 costs the difference between the two conversions.
 Every command is started through /usr/bin/time, so its small start-up cost is
 in all of them alike. At 10^6 lines the dialogue runs as well, under a tmux
-server of its own: from the moment the last Enter is sent until capture-pane
-(polled every 3 ms) shows the final report; nothing is subtracted.
+server of its own: from the moment the last Enter is sent until the screen
+shows the final report, nothing subtracted. The Enter and the looks at the
+screen go through a control-mode client of that server, which reports each
+piece of the program's output as it comes: the clock waits for no poll and
+starts no process (about half a millisecond from a write to its look).
 
 Started by bench/run.sh, which builds the binaries first.
 """
@@ -29,6 +32,7 @@ import argparse
 import hashlib
 import os
 import platform
+import select
 import shutil
 import signal
 import statistics
@@ -180,6 +184,72 @@ class Tmux:
             subprocess.run(self.base + ["kill-server"], capture_output=True)
             self.started = False
 
+    def control(self):
+        return TmuxControl(self.base)
+
+
+class TmuxControl:
+    """A control-mode client of the server (tmux -C), which leaves the window's
+    size alone: commands go down one pipe, their replies and the pane's output
+    come back as lines, so that a look at the screen costs no new process."""
+
+    def __init__(self, base):
+        self.process = subprocess.Popen(
+            base + ["-C", "attach-session", "-f", "ignore-size", "-t", "bench"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.pending = b""
+        self.output_seen = False
+        self.command("refresh-client")  # its reply comes once the client is attached
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+    def read_line(self, deadline):
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.process.stdout], [], [], left)[0]:
+                sys.exit("interactive iso2tlv: tmux's control client went silent")
+            chunk = os.read(self.process.stdout.fileno(), 1 << 16)
+            if not chunk:
+                sys.exit("interactive iso2tlv: tmux's control client ended")
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode(errors="replace")
+
+    def command(self, text, timeout=20.0):
+        """Sends one command; returns the lines of its reply."""
+        self.process.stdin.write(text.encode() + b"\n")
+        self.process.stdin.flush()
+        deadline = time.monotonic() + timeout
+        reply = None
+        while True:
+            line = self.read_line(deadline)
+            if line.startswith("%begin"):
+                reply = []
+            elif line.startswith("%end") or line.startswith("%error"):
+                if reply is not None:
+                    return reply
+            elif reply is not None:
+                reply.append(line)
+            elif line.startswith("%"):
+                self.output_seen = True
+
+    def screen(self):
+        """The pane's rows, and whether its program has ended."""
+        rows = self.command("capture-pane -p -t bench")
+        dead = self.command("display-message -p -t bench '#{pane_dead}'") == ["1"]
+        return rows, dead
+
+    def wait_for_news(self, timeout=60.0):
+        """Returns once the pane has written something since the last look, or
+        tmux tells of anything else (the program's end among it)."""
+        deadline = time.monotonic() + timeout
+        while not self.output_seen:
+            if self.read_line(deadline).startswith("%"):
+                self.output_seen = True
+        self.output_seen = False
+
 
 def wait_for(tmux, predicate, what, timeout=20.0):
     deadline = time.monotonic() + timeout
@@ -214,18 +284,24 @@ def run_interactive(tools, source, step, output):
             if row < 14:
                 tmux("send-keys", "-t", "bench", "Enter")
         time.sleep(0.05)  # let the last entry's echo settle before the clock starts
-        start = time.perf_counter()
-        tmux("send-keys", "-t", "bench", "Enter")
-        while True:
-            rows, dead = tmux.screen()
-            if any("!!!" in row for row in rows):
-                ended_by = "report"
-                break
-            if dead:
-                ended_by = "exit"
-                break
-            time.sleep(0.003)
-        seconds = time.perf_counter() - start
+        control = tmux.control()
+        try:
+            control.screen()
+            control.output_seen = False  # what came before the clock
+            start = time.perf_counter()
+            control.command("send-keys -t bench Enter")
+            while True:
+                control.wait_for_news()
+                rows, dead = control.screen()
+                if any("!!!" in row for row in rows):
+                    ended_by = "report"
+                    break
+                if dead:
+                    ended_by = "exit"
+                    break
+            seconds = time.perf_counter() - start
+        finally:
+            control.close()
         deadline = time.monotonic() + 30
         while not dead and time.monotonic() < deadline:
             time.sleep(0.01)
