@@ -64,13 +64,13 @@ void convertInMemory(benchmark::State& state, const std::vector<std::string>& so
   for (auto _ : state) {
     AxisStates axes;
     fillAxisLetters(axes);
-    const AxisLetterPieces letters = letterPiecesOf(axes);
+    const ScanPieces pieces = scanPiecesOf(axes);
     BorePoints bore;
     files.openFile("O", 2, boreName);
     TextFile& boreProgram = files.outputFile(2);
     for (const std::string& padded : source) {
       const std::string_view line(padded.data(), padded.size() - lineSlack);
-      scanReadLine(axes, letters, line);
+      scanReadLine(axes, pieces, line);
       writeDecision(decideLine(bore, axes, step, line), axes, texts, line, files, boreProgram);
     }
     writeClosingBlock(settings, files, 2);

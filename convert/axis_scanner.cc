@@ -51,10 +51,9 @@ std::size_t placeOfFirst(std::uint64_t found) {
   return found == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(found)) + 1;
 }
 
-// Where the three axis letters first occur in a line of more than 64
-// bytes, the first byte being 1; 0 for a letter that does not occur:
-// looked for only until every letter has been found. Rare enough to be
-// kept out of the common line's way.
+// Where the three axis letters first occur in a line of 64 bytes or
+// more, the first byte being 1; 0 for a letter that does not occur:
+// looked for only until every letter has been found.
 struct LetterPlaces {
   std::size_t x = 0, y = 0, z = 0;
 };
@@ -160,11 +159,11 @@ __m128i letterPiece(const char (&letter)[32]) {
 // The marks of the piece at `at`, a place known where this is inlined, so
 // that its bits go in with a fixed shift.
 inline void addPiece(LineMarks& marks, const char* data, std::size_t at,
-                     const AxisLetterPieces& letters) {
+                     const ScanPieces& pieces) {
   const __m128i bytes = pieceAt(data + at);
-  marks.x |= matches(bytes, letterPiece(letters.x)) << at;
-  marks.y |= matches(bytes, letterPiece(letters.y)) << at;
-  marks.z |= matches(bytes, letterPiece(letters.z)) << at;
+  marks.x |= matches(bytes, letterPiece(pieces.x)) << at;
+  marks.y |= matches(bytes, letterPiece(pieces.y)) << at;
+  marks.z |= matches(bytes, letterPiece(pieces.z)) << at;
   marks.numbers |= numberCharacters(bytes) << at;
 }
 
@@ -186,17 +185,17 @@ inline void scanAxis(AxisState& axis, const char* data, std::uint64_t letters,
 
 // A line of 64 bytes or more, rare enough to be kept out of the common
 // line's way.
-[[gnu::noinline]] void scanLongLine(AxisStates& axes, const AxisLetterPieces& letters,
+[[gnu::noinline]] void scanLongLine(AxisStates& axes, const ScanPieces& pieces,
                                     const char* data, std::size_t size) {
   const LetterPlaces places = letterPlacesInLongLine(
-      data, size, letterPiece(letters.x), letterPiece(letters.y), letterPiece(letters.z));
+      data, size, letterPiece(pieces.x), letterPiece(pieces.y), letterPiece(pieces.z));
   scanAxisOfLongLine<true>(axes[0], data, size, places.x);
   scanAxisOfLongLine<true>(axes[1], data, size, places.y);
   scanAxisOfLongLine<false>(axes[2], data, size, places.z);
 }
 
 // The marks of a line's first 32 bytes, two 32-bit masks to a word, so
-// that they come back in two registers.
+// that they come back in two registers (on Windows, through memory).
 struct FirstMarks {
   std::uint64_t xy, zNumbers;
 };
@@ -215,14 +214,14 @@ struct FirstMarks {
 // 32-byte aligned frame for it; the number bounds come from memory, as
 // constants they would be broadcast anew on every call.
 [[gnu::target("avx2"), gnu::noinline]] FirstMarks firstMarksWide(
-    const char* data, const AxisLetterPieces& letters) {
+    const char* data, const ScanPieces& pieces) {
   const __m256i bytes = widePieceAt(data);
-  const __m256i shifted = _mm256_sub_epi8(bytes, widePieceAt(letters.numberFirst));
+  const __m256i shifted = _mm256_sub_epi8(bytes, widePieceAt(pieces.numberFirst));
   const __m256i inRange =
-      _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, widePieceAt(letters.numberSpan)), shifted);
+      _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, widePieceAt(pieces.numberSpan)), shifted);
   const std::uint64_t numbers = static_cast<std::uint32_t>(_mm256_movemask_epi8(inRange));
-  return {wideMatches(bytes, letters.x) | wideMatches(bytes, letters.y) << 32,
-          wideMatches(bytes, letters.z) | numbers << 32};
+  return {wideMatches(bytes, pieces.x) | wideMatches(bytes, pieces.y) << 32,
+          wideMatches(bytes, pieces.z) | numbers << 32};
 }
 
 }  // namespace
@@ -231,26 +230,26 @@ struct FirstMarks {
 // of fewer than 64 bytes, nearly every one, goes into one mask per letter
 // and one of its number characters, bit i for byte i: each letter's first
 // place is its lowest bit, and its number run the ones above it.
-void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string_view line) {
+void scanReadLine(AxisStates& axes, const ScanPieces& pieces, std::string_view line) {
   const char* const data = line.data();
   const std::size_t size = line.size();
-  if (size >= 64) return scanLongLine(axes, letters, data, size);
+  if (size >= 64) return scanLongLine(axes, pieces, data, size);
   LineMarks marks{};
   if (size <= piece) {
-    addPiece(marks, data, 0, letters);
+    addPiece(marks, data, 0, pieces);
   } else {
     // The first 32 bytes: most lines of two or three words are no longer.
-    if (letters.wide) {
-      const FirstMarks first = firstMarksWide(data, letters);
+    if (pieces.wide) {
+      const FirstMarks first = firstMarksWide(data, pieces);
       marks = {first.xy & 0xffffffff, first.xy >> 32, first.zNumbers & 0xffffffff,
                first.zNumbers >> 32};
     } else {
-      addPiece(marks, data, 0, letters);
-      addPiece(marks, data, piece, letters);
+      addPiece(marks, data, 0, pieces);
+      addPiece(marks, data, piece, pieces);
     }
     if (size > 2 * piece) {
-      addPiece(marks, data, 2 * piece, letters);
-      if (size > 3 * piece) addPiece(marks, data, 3 * piece, letters);
+      addPiece(marks, data, 2 * piece, pieces);
+      if (size > 3 * piece) addPiece(marks, data, 3 * piece, pieces);
     }
   }
   const std::uint64_t inLine = firstBytes(size);
@@ -264,8 +263,8 @@ VectorWidth widestVectorWidth() {
   return __builtin_cpu_supports("avx2") ? VectorWidth::avx2 : VectorWidth::sse2;
 }
 
-AxisLetterPieces letterPiecesOf(const AxisStates& axes, VectorWidth width) {
-  AxisLetterPieces pieces;
+ScanPieces scanPiecesOf(const AxisStates& axes, VectorWidth width) {
+  ScanPieces pieces;
   std::memset(pieces.x, axes[0].letter[0], sizeof pieces.x);
   std::memset(pieces.y, axes[1].letter[0], sizeof pieces.y);
   std::memset(pieces.z, axes[2].letter[0], sizeof pieces.z);
@@ -276,18 +275,18 @@ AxisLetterPieces letterPiecesOf(const AxisStates& axes, VectorWidth width) {
 }
 
 void scanLine(AxisStates& axes, std::string_view line) {
-  const AxisLetterPieces letters = letterPiecesOf(axes);
+  const ScanPieces pieces = scanPiecesOf(axes);
   // A copy with the slack behind it: on the stack for a line as long as
   // the reader hands out.
   if (line.size() > maxLineLength) {
     std::string copy(line.size() + lineSlack, '\0');
     line.copy(copy.data(), line.size());
-    scanReadLine(axes, letters, {copy.data(), line.size()});
+    scanReadLine(axes, pieces, {copy.data(), line.size()});
     return;
   }
   char copy[maxLineLength + lineSlack];
   line.copy(copy, line.size());
-  scanReadLine(axes, letters, {copy, line.size()});
+  scanReadLine(axes, pieces, {copy, line.size()});
 }
 
 }  // namespace iso2tlv

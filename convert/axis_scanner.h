@@ -32,7 +32,7 @@ VectorWidth widestVectorWidth();
 // piece: the table's three axis letters, and the bounds of the number
 // characters (codes 43 to 57: 43 and the span 14). Made once for a pass,
 // whose letters stay the same, for the widest compare it uses.
-struct AxisLetterPieces {
+struct ScanPieces {
   alignas(32) char x[32];
   alignas(32) char y[32];
   alignas(32) char z[32];
@@ -40,17 +40,16 @@ struct AxisLetterPieces {
   alignas(32) char numberSpan[32];
   bool wide = false;  // 32 bytes at once
 };
-AxisLetterPieces letterPiecesOf(const AxisStates& axes,
-                                VectorWidth width = widestVectorWidth());
+ScanPieces scanPiecesOf(const AxisStates& axes, VectorWidth width = widestVectorWidth());
 
 // Update the three records from the current line. scanReadLine takes a
 // line with lineSlack readable bytes behind its end, as every line the
 // reader hands out has (what they hold is no part of the line), and the
-// letter pieces of the axes' table: it looks at 16 or 32 bytes at a
-// time, past the line's end. scanLine takes any line and gives it the slack in a
-// copy. Neither fails, but for memory to copy a line longer than the
+// scan pieces of the axes' table: it looks at 16 or 32 bytes at a time,
+// past the line's end. scanLine takes any line and gives it the slack in
+// a copy. Neither fails, but for memory to copy a line longer than the
 // reader's.
-void scanReadLine(AxisStates& axes, const AxisLetterPieces& letters, std::string_view line);
+void scanReadLine(AxisStates& axes, const ScanPieces& pieces, std::string_view line);
 void scanLine(AxisStates& axes, std::string_view line);
 
 }  // namespace iso2tlv

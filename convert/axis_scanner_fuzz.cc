@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AxisStates before = axes;
     std::string padded(line);
     for (std::size_t i = 0; i < lineSlack; ++i) padded += "X1Y2Z3.4+5-6,7/8"[i];
-    scanReadLine(axes, letterPiecesOf(axes), {padded.data(), line.size()});
-    scanReadLine(narrow, letterPiecesOf(narrow, VectorWidth::sse2), {padded.data(), line.size()});
+    scanReadLine(axes, scanPiecesOf(axes), {padded.data(), line.size()});
+    scanReadLine(narrow, scanPiecesOf(narrow, VectorWidth::sse2), {padded.data(), line.size()});
     for (std::size_t i = 0; i < axes.size(); ++i) {
       expectAxisScanned(before[i], axes[i], line, i < 2);
       FUZZ_EXPECT(narrow[i].position == axes[i].position);

@@ -189,7 +189,7 @@ TEST(AxisScannerTest, StartStateHoldsUntilALetterIsFollowedByANumber) {
 TEST(AxisScannerTest, NeverTakesTheBytesBehindTheLine) {
   const std::string buffer = "G1 X12345Y6Z7X8Y9Z0123456789XYZ";
   const auto scanRead = [](AxisStates& axes, std::string_view line) {
-    scanReadLine(axes, letterPiecesOf(axes), line);
+    scanReadLine(axes, scanPiecesOf(axes), line);
   };
   for (const auto scan : {+scanRead, scanLine}) {
     AxisStates axes = startState();
@@ -213,8 +213,8 @@ TEST(AxisScannerTest, BothVectorWidthsScanAlike) {
   if (widestVectorWidth() != VectorWidth::avx2) GTEST_SKIP() << "this processor has no AVX2";
   AxisStates narrow = startState();
   AxisStates wide = startState();
-  const AxisLetterPieces narrowPieces = letterPiecesOf(narrow, VectorWidth::sse2);
-  const AxisLetterPieces widePieces = letterPiecesOf(wide, VectorWidth::avx2);
+  const ScanPieces narrowPieces = scanPiecesOf(narrow, VectorWidth::sse2);
+  const ScanPieces widePieces = scanPiecesOf(wide, VectorWidth::avx2);
   const std::string_view alphabet = "XYZxyz0123456789+-.,/ G(\xD8";
   std::uint32_t state = 12345;
   const auto next = [&state](std::uint32_t below) {

@@ -65,10 +65,10 @@ template <class LineCounted, class LineDecided>
 void runPass(Conversion& conversion, float step, TextFileTable& files,
              LineCounted&& lineCounted, LineDecided&& lineDecided) {
   const StepTest stepTest = stepTestFor(step);
-  const AxisLetterPieces letters = letterPiecesOf(conversion.axes);
+  const ScanPieces pieces = scanPiecesOf(conversion.axes);
   readEveryLine(files, [&](std::string_view line) {
     conversion.currentLine = line;
-    scanReadLine(conversion.axes, letters, conversion.currentLine);
+    scanReadLine(conversion.axes, pieces, conversion.currentLine);
     ++conversion.runningLineCount;
     lineCounted(std::as_const(conversion));
     const LineDecision decision =
