@@ -374,16 +374,20 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
     });
 }
 
-// Each axis letter of the line followed by a number, as on most lines. A
-// letter without one leaves its value 0, so one with another value has it.
+// Each axis letter of the line followed by a number, as on most lines. An
+// X or Y without one leaves its value 0, so one with another value has it;
+// Z keeps no value, so its letter is looked behind.
 [[gnu::always_inline]] inline bool Checker::axisWordsRead(std::string_view line,
                                                            const AxisStates& axes) {
-  const auto read = [line](const AxisState& axis) {
-    // A value of 0 or -0: all bits but the sign 0.
-    return axis.position == 0 || (std::bit_cast<std::uint32_t>(axis.value) << 1) != 0 ||
+  const auto numbered = [line](const AxisState& axis) {
+    return axis.position == 0 ||
            followedByNumber(line, static_cast<std::size_t>(axis.position - 1));
   };
-  return read(axes[0]) && read(axes[1]) && read(axes[2]);
+  const auto read = [&numbered](const AxisState& axis) {
+    // A value of 0 or -0: all bits but the sign 0.
+    return (std::bit_cast<std::uint32_t>(axis.value) << 1) != 0 || numbered(axis);
+  };
+  return read(axes[0]) && read(axes[1]) && numbered(axes[2]);
 }
 
 // A bore block of numbers that read whole, in work coordinates, with no
