@@ -10,7 +10,8 @@ namespace {
 // A message quotes the source's bytes, and a line may hold any byte but
 // its line end: an LF inside it (data where a CR ends the lines) would
 // break the diagnostic in two, an escape byte would reach the terminal. So
-// control bytes show as \n, \r or \xHH; a tab stays, a blank among blanks.
+// C0 control bytes and DEL show as \n, \r or \xHH; a tab stays, a blank
+// among blanks, and so do the bytes from 128 up, the code page's letters.
 void appendVisible(std::string& text, std::string_view message) {
   static constexpr char hex[] = "0123456789ABCDEF";
   for (const char c : message) {
