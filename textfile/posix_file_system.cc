@@ -1,16 +1,23 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "textfile/failure.h"
 #include "textfile/file_system.h"
@@ -99,6 +106,85 @@ mode_t permissionsFor(const std::string& target) {
   ::umask(mask);
   return 0666 & ~mask;
 }
+
+// Makes what has been written to a file durable on a thread of its own
+// while the program goes on writing, so that the sync at the end has only
+// the rest to wait for. Starting the write-back alone (sync_file_range)
+// leaves the device's cache to be flushed by that last sync, which on a
+// virtual disk was most of its time: 35 to 60 ms of a 40 MB bore program,
+// against about 5 ms after data syncs on the way.
+class DataSyncBehind {
+ public:
+  // The thread takes no signal: a stop request goes to the thread that
+  // acts on it, and breaks off its blocking calls.
+  explicit DataSyncBehind(int descriptor) : descriptor_(descriptor) {
+    sigset_t all, found;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &found);
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &found, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &found, nullptr);
+  }
+  DataSyncBehind(const DataSyncBehind&) = delete;
+  DataSyncBehind& operator=(const DataSyncBehind&) = delete;
+  // Waits for a data sync under way; one asked for and not begun is dropped.
+  ~DataSyncBehind() {
+    {
+      const std::lock_guard lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+  }
+
+  // Another data sync, once the one under way (if any) has ended.
+  void ask() {
+    {
+      const std::lock_guard lock(mutex_);
+      asked_ = true;
+    }
+    changed_.notify_one();
+  }
+
+  // Waits until every data sync asked for has ended; the errno of the
+  // first that failed, 0 when none did. A failed write-back is reported
+  // once: the final sync alone might not see it again.
+  int failure() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !asked_ && !syncing_; });
+    return failure_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return asked_ || ending_; });
+      if (ending_) return;
+      asked_ = false;
+      syncing_ = true;
+      lock.unlock();
+      const int result = ::fdatasync(descriptor_) == 0 ? 0 : errno;
+      lock.lock();
+      syncing_ = false;
+      if (failure_ == 0) failure_ = result;
+      changed_.notify_all();
+    }
+  }
+
+  const int descriptor_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool asked_ = false;
+  bool syncing_ = false;
+  bool ending_ = false;
+  int failure_ = 0;
+  std::thread thread_;
+};
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -196,12 +282,26 @@ class PosixFileSystem : public FileSystem {
   }
 
   void sync(FileHandle file) override {
+    if (const auto behind = dataSyncs_.find(descriptorOf(file)); behind != dataSyncs_.end()) {
+      const int failure = behind->second->failure();
+      dataSyncs_.erase(behind);
+      if (failure != 0) raiseError(errorFor(failure));
+    }
     if (::fsync(descriptorOf(file)) != 0) raisePlatformError();
   }
 
   void startWriteBack(FileHandle file) noexcept override {
-    // The whole file: pages already on their way are passed over.
-    ::sync_file_range(descriptorOf(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    const int descriptor = descriptorOf(file);
+    try {
+      auto [behind, added] = dataSyncs_.try_emplace(descriptor);
+      if (added) behind->second = std::make_unique<DataSyncBehind>(descriptor);
+      behind->second->ask();
+    } catch (...) {
+      // No thread to be had: the write-back at least is started. The whole
+      // file; pages already on their way are passed over.
+      dataSyncs_.erase(descriptor);
+      ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
   }
 
   std::optional<Transfer> sendToStandardOutput(FileHandle file, std::uint64_t offset,
@@ -220,9 +320,17 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
-  void close(FileHandle file) noexcept override { ::close(descriptorOf(file)); }
+  void close(FileHandle file) noexcept override {
+    // Its data syncs end first: the descriptor may be reused at once.
+    dataSyncs_.erase(descriptorOf(file));
+    ::close(descriptorOf(file));
+  }
 
  private:
+  // Each of the files whose write-back was started, by descriptor, until
+  // it is synced or closed.
+  std::map<int, std::unique_ptr<DataSyncBehind>> dataSyncs_;
+
   OpenFile opened(const std::string& name, int flags) {
     const int descriptor = ::open(name.c_str(), flags, 0666);
     if (descriptor < 0) raiseErrorFor(errno, name);

@@ -59,6 +59,38 @@ TEST_F(FileSystemTest, OnlyARegularFileIsWritten) {
   EXPECT_EQ(readFile(path("PART.tlv")), "new");
 }
 
+// The data syncs a started write-back makes on a thread of their own end
+// before the file's sync or close goes on: whichever comes, the file holds
+// every byte, and nothing waits for ever.
+TEST_F(FileSystemTest, AStartedWriteBackEndsBeforeTheSyncOrTheClose) {
+  const std::string block(1 << 20, 'x');
+  for (const bool synced : {true, false}) {
+    const std::string name = path(synced ? "SYNCED.tlv" : "CLOSED.tlv");
+    {
+      OpenFile file = fileSystem.createForWriting(name);
+      for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(file.writeAll(block), 0);
+        file.startWriteBack();
+        file.startWriteBack();
+      }
+      if (synced) file.sync();
+      ASSERT_EQ(file.writeAll("end"), 0);
+      if (synced) file.sync();
+    }
+    EXPECT_EQ(readFile(name), block + block + block + "end") << name;
+  }
+}
+
+// A data sync that fails on the way is reported by the sync at the end.
+TEST_F(FileSystemTest, AFailedDataSyncOnTheWayIsReportedByTheSync) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  OpenFile pipeEnd(fileSystem, {ends[1]});
+  pipeEnd.startWriteBack();  // a pipe takes no data sync
+  EXPECT_EQ(raisedCode([&] { pipeEnd.sync(); }), error::platformFailure);
+  close(ends[0]);
+}
+
 TEST_F(FileSystemTest, ASymbolicLinkReachesItsFile) {
   writeFile(path("PART.iso"), "G00 X1\r\n");
   fs::create_symlink("PART.iso", path("SOFT"));
