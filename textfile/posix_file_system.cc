@@ -203,8 +203,8 @@ class PosixFileSystem : public FileSystem {
   OpenFile createForWriting(const std::string& name) override {
     // Without waiting, so that a FIFO cannot hang the open until a reader
     // comes, and as no controlling terminal.
-    const int descriptor = ::open(
-        name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    const int descriptor =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     // ENXIO: a FIFO without a reader, or a device without its unit.
     if (descriptor < 0 && errno == ENXIO) raiseError(error::badFileMode);
     if (descriptor < 0) raiseErrorFor(errno, name);
@@ -212,6 +212,11 @@ class PosixFileSystem : public FileSystem {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) raisePlatformError();
     if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
+    // Emptied only when it holds bytes: ext4 writes back a file emptied on
+    // open when it is closed, which for the fresh temporary file gathered
+    // for standard output, thrown away right after, is 10 to 20 ms of
+    // writing for nothing at 40 MB.
+    if (status.st_size > 0 && ::ftruncate(descriptor, 0) != 0) raisePlatformError();
     // Writes wait as usual: some file systems heed the flag for regular
     // files too.
     if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
