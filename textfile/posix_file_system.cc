@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "textfile/failure.h"
@@ -113,77 +114,92 @@ mode_t permissionsFor(const std::string& target) {
 // leaves the device's cache to be flushed by that last sync, which on a
 // virtual disk was most of its time: 35 to 60 ms of a 40 MB bore program,
 // against about 5 ms after data syncs on the way.
+//
+// The thread syncs through a copy of the descriptor, which it closes when
+// it ends, and owns what it shares with its owner: a close, also after a
+// stop, need not wait for a data sync under way, which on a slow disk may
+// take seconds, and the file's descriptor may be reused at once.
 class DataSyncBehind {
  public:
   // The thread takes no signal: a stop request goes to the thread that
   // acts on it, and breaks off its blocking calls.
-  explicit DataSyncBehind(int descriptor) : descriptor_(descriptor) {
+  explicit DataSyncBehind(int descriptor) : shared_(std::make_shared<Shared>()) {
+    shared_->descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (shared_->descriptor < 0) throw std::system_error(errno, std::generic_category());
     sigset_t all, found;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &found);
     try {
-      thread_ = std::thread([this] { run(); });
+      std::thread([shared = shared_] { run(*shared); }).detach();
     } catch (...) {
       pthread_sigmask(SIG_SETMASK, &found, nullptr);
+      ::close(shared_->descriptor);
       throw;
     }
     pthread_sigmask(SIG_SETMASK, &found, nullptr);
   }
   DataSyncBehind(const DataSyncBehind&) = delete;
   DataSyncBehind& operator=(const DataSyncBehind&) = delete;
-  // Waits for a data sync under way; one asked for and not begun is dropped.
+  // Lets the thread go: a data sync under way ends on its own, one asked
+  // for and not begun is dropped.
   ~DataSyncBehind() {
     {
-      const std::lock_guard lock(mutex_);
-      ending_ = true;
+      const std::lock_guard lock(shared_->mutex);
+      shared_->ending = true;
     }
-    changed_.notify_one();
-    thread_.join();
+    shared_->changed.notify_all();
   }
 
   // Another data sync, once the one under way (if any) has ended.
   void ask() {
     {
-      const std::lock_guard lock(mutex_);
-      asked_ = true;
+      const std::lock_guard lock(shared_->mutex);
+      shared_->asked = true;
     }
-    changed_.notify_one();
+    shared_->changed.notify_all();
   }
 
   // Waits until every data sync asked for has ended; the errno of the
-  // first that failed, 0 when none did. A failed write-back is reported
-  // once: the final sync alone might not see it again.
+  // first that failed, 0 when none did. The kernel reports a failed
+  // write-back once to each descriptor that was open when it failed, so a
+  // sync through this file's own descriptor would not see it again. (A
+  // sync through another one opened before the writes sees it all the
+  // same.)
   int failure() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !asked_ && !syncing_; });
-    return failure_;
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait(lock, [this] { return !shared_->asked && !shared_->syncing; });
+    return shared_->failure;
   }
 
  private:
-  void run() {
-    std::unique_lock lock(mutex_);
+  struct Shared {
+    int descriptor = -1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false;
+    bool syncing = false;
+    bool ending = false;
+    int failure = 0;
+  };
+
+  static void run(Shared& shared) {
+    std::unique_lock lock(shared.mutex);
     for (;;) {
-      changed_.wait(lock, [this] { return asked_ || ending_; });
-      if (ending_) return;
-      asked_ = false;
-      syncing_ = true;
+      shared.changed.wait(lock, [&shared] { return shared.asked || shared.ending; });
+      if (shared.ending) break;
+      shared.asked = false;
+      shared.syncing = true;
       lock.unlock();
-      const int result = ::fdatasync(descriptor_) == 0 ? 0 : errno;
+      const int result = ::fdatasync(shared.descriptor) == 0 ? 0 : errno;
       lock.lock();
-      syncing_ = false;
-      if (failure_ == 0) failure_ = result;
-      changed_.notify_all();
+      shared.syncing = false;
+      if (shared.failure == 0) shared.failure = result;
+      shared.changed.notify_all();
     }
+    ::close(shared.descriptor);
   }
 
-  const int descriptor_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool asked_ = false;
-  bool syncing_ = false;
-  bool ending_ = false;
-  int failure_ = 0;
-  std::thread thread_;
+  std::shared_ptr<Shared> shared_;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -326,7 +342,6 @@ class PosixFileSystem : public FileSystem {
   }
 
   void close(FileHandle file) noexcept override {
-    // Its data syncs end first: the descriptor may be reused at once.
     dataSyncs_.erase(descriptorOf(file));
     ::close(descriptorOf(file));
   }

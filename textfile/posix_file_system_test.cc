@@ -59,10 +59,10 @@ TEST_F(FileSystemTest, OnlyARegularFileIsWritten) {
   EXPECT_EQ(readFile(path("PART.tlv")), "new");
 }
 
-// The data syncs a started write-back makes on a thread of their own end
-// before the file's sync or close goes on: whichever comes, the file holds
-// every byte, and nothing waits for ever.
-TEST_F(FileSystemTest, AStartedWriteBackEndsBeforeTheSyncOrTheClose) {
+// The data syncs a started write-back makes on a thread of their own
+// neither lose a byte nor hold up the file's sync or close for ever,
+// whichever comes first.
+TEST_F(FileSystemTest, AStartedWriteBackLosesNothingAndHoldsNothingUp) {
   const std::string block(1 << 20, 'x');
   for (const bool synced : {true, false}) {
     const std::string name = path(synced ? "SYNCED.tlv" : "CLOSED.tlv");
@@ -81,8 +81,9 @@ TEST_F(FileSystemTest, AStartedWriteBackEndsBeforeTheSyncOrTheClose) {
   }
 }
 
-// A data sync that fails on the way is reported by the sync at the end.
-TEST_F(FileSystemTest, AFailedDataSyncOnTheWayIsReportedByTheSync) {
+// A data sync on the way that fails leaves the sync at the end to fail
+// too, and hangs nothing.
+TEST_F(FileSystemTest, AFailedDataSyncOnTheWayStillFailsTheSync) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   OpenFile pipeEnd(fileSystem, {ends[1]});
