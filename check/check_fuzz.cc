@@ -21,6 +21,7 @@
 #include "check/check_source.h"
 #include "check/finding.h"
 #include "convert/conversion.h"
+#include "testing/across_block_edge.h"
 #include "testing/fuzz_expect.h"
 #include "testing/scratch_file.h"
 #include "textfile/text_file.h"
@@ -28,23 +29,14 @@
 namespace iso2tlv {
 namespace {
 
-// Lines of CR LF; put in front, so that the source's bytes begin up to 255
-// bytes before the edge of the first or the second reading block.
+// A quarter of the layouts put lines of CR LF in front: moves or comments.
 std::string fileFromInput(std::string_view input) {
   if (input.empty()) return {};
   const auto layout = static_cast<unsigned char>(input[0]);
   input.remove_prefix(1);
   if (layout % 4 != 0) return std::string(input);
-  const std::size_t blocks = 1 + layout / 4 % 2;
-  const std::size_t shortBy = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
-  if (!input.empty()) input.remove_prefix(1);
-  const std::string filler = layout / 8 % 2 == 0 ? "G1 X1 Y2\r\n" : "(A COMMENT LINE)\r\n";
-  std::string file;
-  const std::size_t fillerLength = blocks * inputBlockSize - shortBy;
-  while (file.size() < fillerLength) file.append(filler);
-  file.resize(fillerLength);
-  file.append(input);
-  return file;
+  return acrossBlockEdge(input, layout / 8 % 2 == 0 ? "G1 X1 Y2\r\n" : "(A COMMENT LINE)\r\n",
+                         1 + layout / 4 % 2);
 }
 
 // The pass's counts without a check: nothing written, every line decided.

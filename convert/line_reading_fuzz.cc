@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "testing/across_block_edge.h"
 #include "textfile/failure.h"
 #include "testing/fuzz_expect.h"
 #include "testing/raised_code.h"
@@ -85,15 +86,7 @@ std::string fileFromInput(std::string_view input) {
   static constexpr std::string_view lineEnds[] = {"\r\n", "\n", "\r", ""};
   std::string filler = "G1 X1 Y2 Z-1" + std::string(layout / 16 % 2 == 0 ? 188 : 8, ' ');
   filler.append(lineEnds[layout % 4]);
-  const std::size_t blocks = 1 + layout / 8 % 2;
-  const std::size_t shortBy = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
-  if (!input.empty()) input.remove_prefix(1);
-  std::string file;
-  const std::size_t fillerLength = blocks * inputBlockSize - shortBy;
-  while (file.size() < fillerLength) file.append(filler);
-  file.resize(fillerLength);
-  file.append(input);
-  return file;
+  return acrossBlockEdge(input, filler, 1 + layout / 8 % 2);
 }
 
 std::vector<std::string> readerLines(TextFileTable& files, const std::string& name) {
