@@ -95,17 +95,22 @@ std::string patternBeside(const std::string& target, bool nameFits) {
          (nameFits ? target.substr(nameStart) : std::string("iso2tlv")) + ".XXXXXX";
 }
 
-// A replaced file keeps its permissions, as emptying it would; a new one
-// gets those of a plain create. Only a regular file is replaced.
-mode_t permissionsFor(const std::string& target) {
+// A replaced file keeps its permissions and its group, as emptying it
+// would; a new one gets those of a plain create. Only a regular file is
+// replaced.
+struct Ownership {
+  mode_t permissions;
+  gid_t group;  // the replaced file's; -1 for a new one, which keeps its own
+};
+Ownership ownershipFor(const std::string& target) {
   struct stat status {};
   if (::lstat(target.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode)) raiseError(error::badFileMode);
-    return status.st_mode & 0777;
+    return {static_cast<mode_t>(status.st_mode & 0777), status.st_gid};
   }
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return {static_cast<mode_t>(0666 & ~mask), static_cast<gid_t>(-1)};
 }
 
 // Makes what has been written to a file durable on a thread of its own
@@ -241,10 +246,16 @@ class PosixFileSystem : public FileSystem {
   }
 
   TemporaryFile createBeside(const std::string& target) override {
-    const mode_t permissions = permissionsFor(target);
+    const Ownership ownership = ownershipFor(target);
     TemporaryFile file = made(patternBeside(target, true), patternBeside(target, false));
+    const int descriptor = descriptorOf(file.file().handle());
+    // Made in the creator's group: a group the creator is no member of
+    // cannot be kept (EPERM), and the file gets the group a plain create
+    // gives. First, as a change of group may clear the mode's set-ID bits.
+    if (ownership.group != static_cast<gid_t>(-1))
+      static_cast<void>(::fchown(descriptor, static_cast<uid_t>(-1), ownership.group));
     // Made with mode 0600.
-    if (::fchmod(descriptorOf(file.file().handle()), permissions) != 0) raisePlatformError();
+    if (::fchmod(descriptor, ownership.permissions) != 0) raisePlatformError();
     return file;
   }
 

@@ -26,6 +26,25 @@ TEST_F(FileSystemTest, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(fs::status(path("PART.tlv")).permissions(), fs::perms(0640));
 }
 
+// The group its bits are for: a workshop's shared directory keeps giving
+// that group the access it had. Another group than the creator's own needs
+// the right to give it (root here, or a member of it).
+TEST_F(FileSystemTest, AReplacedFileKeepsItsGroup) {
+  writeFile(path("PART.tlv"), "old");
+  const gid_t other = getegid() == 0 ? 65534 : 0;
+  if (::chown(path("PART.tlv").c_str(), static_cast<uid_t>(-1), other) != 0)
+    GTEST_SKIP() << "no group but the creator's own can be given here";
+  fs::permissions(path("PART.tlv"), fs::perms(0664));
+  {
+    TemporaryFile file = fileSystem.createBeside(path("PART.tlv"));
+    file.replace(path("PART.tlv"));
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(path("PART.tlv").c_str(), &status), 0);
+  EXPECT_EQ(status.st_gid, other);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
+}
+
 TEST_F(FileSystemTest, AFifoOrASymbolicLinkIsNotReplaced) {
   ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0600), 0);
   writeFile(path("PART.tlv"), "old");
