@@ -20,6 +20,7 @@
 #include "preview/recorder.h"
 #include "textfile/failure.h"
 #include "textfile/file_system.h"
+#include "textfile/process_start.h"
 #include "textfile/stop_signal.h"
 #include "textfile/text_file.h"
 
@@ -260,6 +261,14 @@ std::string nameOf(Job& job, Blamed blamed) {
   return job.settings.outputName;
 }
 
+// Standard output closed by whoever started the program stands on the null
+// device: the bore program sent there would be lost, and the run reported
+// as a success.
+void refuseAClosedStandardOutput(Job& job) {
+  if (job.toStandardOutput && standardOutputWasClosed())
+    raiseError(error::platformFailure, "closed when the program started");
+}
+
 // Opening either output would empty the source.
 void refuseToOverwriteTheSource(Job& job) {
   const std::string& source = job.settings.sourceName;
@@ -386,6 +395,7 @@ struct Stage {
 // that cannot be written fails its source, though its bore program is in
 // place: each source gets a summary line or a report.
 constexpr Stage makingStages[] = {
+    {refuseAClosedStandardOutput, Blamed::standardOutput},
     {refuseToOverwriteTheSource, Blamed::source},
     {noteTheSource, Blamed::source},
     {measureThePlan, Blamed::source},

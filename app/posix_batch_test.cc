@@ -271,7 +271,9 @@ class ShellTest : public BatchTest {
 
 // Started with standard descriptors closed, as some supervisors start
 // programs: the files opened must not take their numbers, or what is
-// printed would go into them.
+// printed would go into them. A bore program asked for on a closed
+// standard output would be lost: that is refused before anything is
+// written.
 TEST_F(ShellTest, ClosedStandardDescriptorsTakeNothingPrinted) {
   writeFile(path("PART.iso"), workedExample);
   ASSERT_EQ(start("-q -s2 --preview REFERENCE.svg -o REFERENCE.tlv PART.iso").exitCode, 0);
@@ -285,7 +287,7 @@ TEST_F(ShellTest, ClosedStandardDescriptorsTakeNothingPrinted) {
       {"-s2 PART.iso", "<&- >&- 2>&-", 0},
       {"-s2 PART.iso NONE.iso", "<&- 2>&-", 1},
       {"-s2 --preview PART.svg PART.iso", ">&-", 0},
-      {"-s2 -o - --preview PART.svg PART.iso", "<&- >&-", 0},
+      {"-s2 -o - --preview PART.svg PART.iso", "<&- >&-", 1},
   };
   for (const auto& c : cases) {
     const std::string shown = c.arguments + " " + c.redirections;
@@ -296,10 +298,14 @@ TEST_F(ShellTest, ClosedStandardDescriptorsTakeNothingPrinted) {
     if (c.arguments.find("-o -") == std::string::npos) {
       EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore) << shown;
     }
-    if (c.arguments.find("--preview") != std::string::npos) {
+    if (c.arguments.find("--preview") != std::string::npos && c.exitCode == 0) {
       EXPECT_TRUE(readFile(path("PART.svg")) == picture) << shown;
     }
   }
+  const Outcome lost = start("-s2 -o - --preview PART.svg PART.iso", ">&-");
+  EXPECT_EQ(lost.exitCode, 1);
+  EXPECT_EQ(lost.err, "iso2tlv: standard output: closed when the program started\n");
+  EXPECT_FALSE(fs::exists(path("PART.svg")));
 }
 
 // A file-size limit below the bore program's size fails the write as a full

@@ -14,4 +14,9 @@ namespace iso2tlv {
 // safely then.
 bool prepareProcess();
 
+// Whether prepareProcess found standard output closed and gave it the null
+// device: what is printed there goes nowhere, as its caller asked, but a
+// product sent there would be lost.
+bool standardOutputWasClosed();
+
 }  // namespace iso2tlv

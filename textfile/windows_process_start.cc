@@ -6,6 +6,10 @@
 
 namespace iso2tlv {
 
+namespace {
+bool outputWasClosed = false;
+}  // namespace
+
 // Files on Windows are handles, never numbered after the standard ones, so
 // an open file cannot take a missing one's place. A missing one (a program
 // started without a console and without handles) is given the null device
@@ -15,6 +19,7 @@ bool prepareProcess() {
   for (const DWORD standard : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     const HANDLE found = GetStdHandle(standard);
     if (found != nullptr && found != INVALID_HANDLE_VALUE) continue;
+    if (standard == STD_OUTPUT_HANDLE) outputWasClosed = true;
     const HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -22,5 +27,7 @@ bool prepareProcess() {
   }
   return true;
 }
+
+bool standardOutputWasClosed() { return outputWasClosed; }
 
 }  // namespace iso2tlv
