@@ -145,10 +145,13 @@ std::string Console::readEntry() {
 }
 
 void Console::endByBreak() {
-  breakRequest_.store(false);
   terminal_.discardTypeahead();
   files_.closeAllFiles();
+  // The request stands until the terminal is closed: a stop (SIGTERM, a
+  // hangup) may come from a terminal whose reader froze, and the last
+  // frames must not wait for it.
   closeConsole();
+  breakRequest_.store(false);
   throw BreakExit{};
 }
 

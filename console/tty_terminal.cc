@@ -258,6 +258,9 @@ void TtyTerminal::open(std::atomic<bool>& breakRequest) {
 void TtyTerminal::close() {
   if (!open_) return;
   open_ = false;
+  // A stop that ends the run is heeded to the end, where the request it set
+  // is no longer linked.
+  const bool stopping = stopRequested();
   // From here a break only wakes: the request's owner may be gone already
   // when the destructor closes. A Ctrl-Z gives the terminal back and leaves
   // it so.
@@ -266,14 +269,16 @@ void TtyTerminal::close() {
   signalLink.rawModes.store(nullptr);
   if (holdsTerminal()) {
     // A stop ended a wait for a frozen reader: the frames still queued for
-    // it go, the hand-back is sent as far as it is taken at once, and the
-    // modes are set without waiting for the output to drain.
+    // it go. With a stop the hand-back is sent as far as it is taken at
+    // once, and the modes are set without waiting for the output to drain:
+    // the reader may have frozen since the last frame.
     if (outputStalled_) tcflush(STDIN_FILENO, TCOFLUSH);
+    const bool waiting = !outputStalled_ && !stopping;
     // The screen stays for the shell to go on below it.
-    sendToTerminal(composer_.handBack(), !outputStalled_);
+    sendToTerminal(composer_.handBack(), waiting);
     // Keys typed into the converter are not handed on to the shell.
-    setModes(outputStalled_ ? TCSANOW : TCSAFLUSH, saved_);
-    if (outputStalled_) tcflush(STDIN_FILENO, TCIFLUSH);
+    setModes(waiting ? TCSAFLUSH : TCSANOW, saved_);
+    if (!waiting) tcflush(STDIN_FILENO, TCIFLUSH);
   }
   signalLink.held.store(false);
   restoreSignalHandlers();
