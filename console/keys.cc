@@ -1,5 +1,7 @@
 #include "console/keys.h"
 
+#include <utility>
+
 namespace iso2tlv {
 namespace {
 
@@ -23,6 +25,7 @@ bool isSequenceByte(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 }  // namespace
 
 std::optional<Key> KeyDecoder::feed(unsigned char byte) {
+  if (std::exchange(afterCr_, false) && byte == 10) return std::nullopt;
   switch (state_) {
     case State::ground:
       break;
@@ -95,7 +98,10 @@ std::optional<Key> KeyDecoder::feed(unsigned char byte) {
   // A byte that starts a key.
   if (byte >= 32 && byte <= 126) return Key{KeyKind::character, byte};
   if (byte == 127 || byte == 8) return keyOf(KeyKind::backspace);
-  if (byte == 13 || byte == 10) return keyOf(KeyKind::enter);
+  if (byte == 13 || byte == 10) {
+    afterCr_ = byte == 13;
+    return keyOf(KeyKind::enter);
+  }
   if (byte == kEsc) {
     state_ = State::escape;
     return std::nullopt;
@@ -119,6 +125,7 @@ std::optional<Key> KeyDecoder::finishCsi(unsigned char final) {
 std::optional<Key> KeyDecoder::pause() {
   const State was = state_;
   state_ = State::ground;
+  afterCr_ = false;
   switch (was) {
     case State::ground:
       return std::nullopt;

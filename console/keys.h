@@ -16,12 +16,15 @@ class KeyDecoder {
   std::optional<Key> feed(unsigned char byte);
   // True in the middle of a key: the reader waits only briefly for the rest,
   // then calls pause().
-  bool pending() const { return state_ != State::ground; }
+  bool pending() const { return state_ != State::ground || afterCr_; }
   // No more bytes came: a lone ESC was the Esc key, a cut-off sequence one
   // ignored key.
   std::optional<Key> pause();
   // Forgets a half-read key (the typeahead it belonged to is gone).
-  void reset() { state_ = State::ground; }
+  void reset() {
+    state_ = State::ground;
+    afterCr_ = false;
+  }
 
  private:
   enum class State { ground, escape, csi, csiParameter, linuxFunctionKey, ss3, utf8 };
@@ -34,6 +37,9 @@ class KeyDecoder {
   int parameterLength_ = 0;
   unsigned char firstParameter_ = 0;
   int utf8Left_ = 0;
+  // An Enter given by a CR, whose LF may follow: a terminal that sends CR LF
+  // for Return, or text pasted with CR LF line ends, gives one Enter a line.
+  bool afterCr_ = false;
 };
 
 }  // namespace iso2tlv

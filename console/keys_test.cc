@@ -60,7 +60,10 @@ TEST_P(KeyDecoderTest, DecodesBytesIntoKeys) {
 const KeyCase kCases[] = {
     {"printable", {"a1 ~"}, {character('a'), character('1'), character(' '), character('~')}},
     {"backspaceAsDelAndBs", {"\x7f\x08"}, {backspace, backspace}},
-    {"enterAsCrOrLf", {"\r\n"}, {enter, enter}},
+    {"enterAsCrOrLf", {"\r", "\n"}, {enter, enter}},
+    // A terminal that sends CR LF for Return, or pasted lines.
+    {"crLfTogetherIsOneEnter", {"\r\na\r\n\r\n"}, {enter, character('a'), enter, enter}},
+    {"lfCrIsTwoEnters", {"\n\r", "\r\r"}, {enter, enter, enter, enter}},
     {"leftAsCsi", {"\x1b[D"}, {left}},
     {"leftAsSs3", {"\x1bOD"}, {left}},
     {"leftWithParameterOne", {"\x1b[1D"}, {left}},
