@@ -492,7 +492,8 @@ bool checkOne(const BatchOptions& options, const std::string& source) {
              "\n";
     });
   } catch (const Failure& failure) {
-    std::cerr << "iso2tlv: " << source << ": " << reasonFor(failure.code) << '\n';
+    std::cerr << "iso2tlv: " << source << ": "
+              << (failure.reason != nullptr ? failure.reason : reasonFor(failure.code)) << '\n';
     return false;
   }
   const std::int16_t failure = options.quiet ? 0 : platformFileSystem().writeToStandardOutput(line);

@@ -31,14 +31,18 @@ class HeldFile {
   HANDLE handle_;
 };
 
+// Converted or only checked: the system's own words for it.
 TEST_F(BatchTest, ASourceAnotherProgramHoldsIsNamedSo) {
   writeFile(path("PART.iso"), workedExample);
   const HeldFile held(path("PART.iso"), 0);
   ASSERT_TRUE(held.held());
-  const Outcome result = run({"-s2", path("PART.iso")});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err,
-            "iso2tlv: " + path("PART.iso") + ": in use by another program (sharing violation)\n");
+  for (const char* mode : {"-s2", "--check"}) {
+    const Outcome result = run({mode, path("PART.iso")});
+    EXPECT_EQ(result.exitCode, 1) << mode;
+    EXPECT_EQ(result.err,
+              "iso2tlv: " + path("PART.iso") + ": in use by another program (sharing violation)\n")
+        << mode;
+  }
   EXPECT_EQ(namesIn(work()), std::set<std::string>{"PART.iso"});
 }
 
