@@ -4,7 +4,8 @@
 # conversion pass end the program with exit code 0, the bore program whole
 # blocks only, the terminal's modes as before and the cursor shown. Ctrl-Z
 # and kill -TSTP give the terminal back while the program is stopped, and fg
-# draws the dialogue again and lets it go on. A storm of SIGWINCH and
+# draws the dialogue again and lets it go on; after kill -STOP, which gives
+# nothing back, fg has it take the terminal again all the same. A storm of SIGWINCH and
 # resizes during a conversion changes nothing in the bore program. A
 # conversion that ends in a window too small for the screen leaves its final
 # report for the shell. A stop ends the run while the terminal's reader is
@@ -330,6 +331,41 @@ ctrl_z_in_shell() {
   echo "ok: Ctrl-Z at a prompt in a shell, fg, and the dialogue goes on"
 }
 
+# A stop the program does not see coming (kill -STOP, as a debugger stops
+# it) in an interactive shell: the shell prints over the screen and sets its
+# own modes; fg has the dialogue take the terminal again and draw the whole
+# screen anew, and the typing goes on.
+stopped_from_outside() {
+  local session=sigstop dir="$work/sigstop" program_pid
+  mkdir -p "$dir"
+  printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n' >"$dir/PART.ISO"
+  printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nZ5F1000\r\nX3Y4\r\nZ-2F100\r\nZ5F1000\r\nX6Y4\r\nZ-2F100\r\nZ5F1000\r\nM30\r\n\003\r\n' \
+    >"$dir/expected.tlv"
+  t new-session -d -s "$session" -x 80 -y 25 -c "$dir" \
+    "env LANG=C.UTF-8 PS1='shell\$ ' bash --norc --noprofile -i"
+  wait_for "$session" "the shell" eval 'screen_of "$session" | grep -q "^shell\\$"'
+  t send-keys -t "$session" "stty -g > stty.before; clear" Enter
+  t send-keys -t "$session" "'$program'" Enter
+  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  program_pid=$(pgrep -P "$(t display-message -p -t "$session" '#{pane_pid}')")
+  kill -STOP "$program_pid"
+  wait_for "$session" "the shell's prompt" eval \
+    'screen_of "$session" | grep -q Stopped && screen_of "$session" | grep -q "^shell\\$\$"'
+  t send-keys -t "$session" "fg" Enter
+  wait_for "$session" "the dialogue drawn again" eval \
+    '! screen_of "$session" | grep -q "Stopped" && line_is "$session" 10 "$first_prompt"'
+  t send-keys -t "$session" PART.ISO Enter
+  wait_for "$session" "the step prompt" line_is "$session" 11 "$step_prompt"
+  expect_line "$session" 10 "$first_prompt PART.ISO"
+  t send-keys -t "$session" 2 Enter Enter Enter Enter
+  wait_for "$session" "the final report" line_is "$session" 12 \
+    "                      Файл транслирован в -> PART.tlv !!!"
+  t send-keys -t "$session" "echo \$? > rc; stty -g > stty.after" Enter
+  expect_ended_cleanly "$session"
+  cmp -s "$dir/expected.tlv" "$dir/PART.tlv" || fail "$session" "the bore program differs"
+  echo "ok: kill -STOP at a prompt in a shell, fg, and the dialogue goes on in its own modes"
+}
+
 # SIGWINCH sent again and again, and the window resized between 80x25 and
 # 100x30, while the source is converted.
 resize_storm() {
@@ -544,8 +580,8 @@ for signal in INT TERM HUP; do
     passed=$((passed + 1))
   done
 done
-for scenario in stopped_and_continued ctrl_z_in_shell resize_storm report_in_small_window \
-  stalled_terminal started_in_background stopped_then_killed; do
+for scenario in stopped_and_continued ctrl_z_in_shell stopped_from_outside resize_storm \
+  report_in_small_window stalled_terminal started_in_background stopped_then_killed; do
   run_scenario "$scenario"
   passed=$((passed + 1))
 done

@@ -46,8 +46,9 @@ static_assert(std::atomic<const termios*>::is_always_lock_free &&
 SignalLink signalLink;
 
 // Ctrl-Z (SIGTSTP) gives the terminal back while the program is stopped; a
-// resize (SIGWINCH) has the screen drawn again.
-constexpr int kJobSignals[] = {SIGWINCH, SIGTSTP};
+// resize (SIGWINCH) has the screen drawn again, and so does a continue
+// (SIGCONT) after a stop the program did not see coming (SIGSTOP).
+constexpr int kJobSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
 // How long the rest of an escape sequence may take after its ESC before the
 // ESC counts as the Esc key: far longer than a terminal needs to send one
@@ -182,6 +183,30 @@ void onSuspendSignal(int) {
   errno = savedErrno;
 }
 
+// Continued after a stop that gave nothing back (SIGSTOP, from kill or a
+// debugger): the shell has set its own modes meanwhile and printed over the
+// screen, so raw mode is taken again, without waiting for the output to
+// drain, and the whole screen drawn anew. After a Ctrl-Z the terminal is
+// not held here: the suspend handler takes it again itself.
+void onContinueSignal(int) {
+  const int savedErrno = errno;
+  const termios* raw = signalLink.rawModes.load();
+  if (signalLink.held.load() && raw != nullptr && inForeground()) {
+    setModes(TCSANOW, *raw);
+    signalLink.resized.store(true);
+    wakeReader();
+  }
+  errno = savedErrno;
+}
+
+void (*handlerFor(int signal))(int) {
+  switch (signal) {
+    case SIGWINCH: return onResizeSignal;
+    case SIGTSTP: return onSuspendSignal;
+    default: return onContinueSignal;
+  }
+}
+
 // The terminal's output on a file description of the program's own, which
 // does not block, so that a wait for a frozen reader can be ended; standard
 // output, whose description the shell shares, keeps its flags. Where the
@@ -312,7 +337,7 @@ void TtyTerminal::installSignalHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a signal must end a wait at once
   for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
-    action.sa_handler = kJobSignals[i] == SIGWINCH ? onResizeSignal : onSuspendSignal;
+    action.sa_handler = handlerFor(kJobSignals[i]);
     sigaction(kJobSignals[i], &action, &savedActions_[i]);
     // A shell without job control starts its programs with SIGTSTP ignored:
     // Ctrl-Z then stops nothing, as in any other program.

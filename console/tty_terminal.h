@@ -67,7 +67,7 @@ class TtyTerminal : public Terminal {
   std::atomic<bool>* breakRequest_ = nullptr;
   termios saved_{};  // the modes found, given back at close and at a stop
   termios raw_{};    // the program's own, taken again after a stop
-  struct sigaction savedActions_[2] = {};  // SIGWINCH and SIGTSTP as found
+  struct sigaction savedActions_[3] = {};  // SIGWINCH, SIGTSTP and SIGCONT as found
   std::optional<StopHandlers> stopHandlers_;  // Ctrl-C, SIGTERM and SIGHUP while open
   int wakePipe_[2] = {-1, -1};
   int outputFd_ = -1;
