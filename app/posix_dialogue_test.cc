@@ -66,16 +66,20 @@ class FrozenTerminal {
   // A key the dialogue takes and echoes: a letter, then the Backspace that
   // takes it back, each a small frame. False when the program did not come
   // back to wait for the next key: it waits for the terminal to take the
-  // frame.
+  // frame, in another call for a tenth of a second on end. (A program
+  // slowed by a busy machine runs meanwhile, or comes back later.)
   bool type(int key) {
     const char byte = key % 2 == 0 ? 'a' : '\x7f';
     if (write(master_, &byte, 1) != 1) return false;
     // Looked at after a while: the kernel moves what the program wrote on
     // towards the reader later, and only once it has, the room left for
     // the next frame is the same from run to run.
-    for (int looks = 0; looks < 50; ++looks) {
+    int waitsElsewhere = 0;
+    for (int looks = 0; looks < 2500 && waitsElsewhere < 50; ++looks) {
       std::this_thread::sleep_for(2ms);
-      if (waitingCall() == idle_) return true;
+      const std::optional<std::string> now = waitingCall();
+      if (now == idle_) return true;
+      waitsElsewhere = now ? waitsElsewhere + 1 : 0;
     }
     return false;
   }
