@@ -287,7 +287,7 @@ TEST_F(ShellTest, ClosedStandardDescriptorsTakeNothingPrinted) {
       {"-s2 PART.iso", "<&- >&- 2>&-", 0},
       {"-s2 PART.iso NONE.iso", "<&- 2>&-", 1},
       {"-s2 --preview PART.svg PART.iso", ">&-", 0},
-      {"-s2 -o - --preview PART.svg PART.iso", "<&- >&-", 1},
+      {"-s2 -o - --preview PART.svg PART.iso", "<&-", 0},
   };
   for (const auto& c : cases) {
     const std::string shown = c.arguments + " " + c.redirections;
@@ -298,10 +298,11 @@ TEST_F(ShellTest, ClosedStandardDescriptorsTakeNothingPrinted) {
     if (c.arguments.find("-o -") == std::string::npos) {
       EXPECT_EQ(readFile(path("PART.tlv")), workedExampleBore) << shown;
     }
-    if (c.arguments.find("--preview") != std::string::npos && c.exitCode == 0) {
+    if (c.arguments.find("--preview") != std::string::npos) {
       EXPECT_TRUE(readFile(path("PART.svg")) == picture) << shown;
     }
   }
+  fs::remove(path("PART.svg"));
   const Outcome lost = start("-s2 -o - --preview PART.svg PART.iso", ">&-");
   EXPECT_EQ(lost.exitCode, 1);
   EXPECT_EQ(lost.err, "iso2tlv: standard output: closed when the program started\n");

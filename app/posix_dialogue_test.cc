@@ -30,6 +30,7 @@ class FrozenTerminal {
     size.ws_row = 25;
     size.ws_col = 80;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) return;  // no pseudo-terminal to be had: not started
     if (pid_ == 0) {
       setenv("TERM", "xterm", 1);
       setenv("LANG", "C.UTF-8", 1);
@@ -54,6 +55,7 @@ class FrozenTerminal {
   FrozenTerminal(const FrozenTerminal&) = delete;
   FrozenTerminal& operator=(const FrozenTerminal&) = delete;
   ~FrozenTerminal() {
+    if (pid_ < 0) return;
     if (!ended_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -61,6 +63,7 @@ class FrozenTerminal {
     close(master_);
   }
 
+  bool hasTerminal() const { return pid_ >= 0; }
   bool started() const { return idle_.has_value(); }
 
   // A key the dialogue takes and echoes: a letter, then the Backspace that
@@ -70,16 +73,18 @@ class FrozenTerminal {
   // slowed by a busy machine runs meanwhile, or comes back later.)
   bool type(int key) {
     const char byte = key % 2 == 0 ? 'a' : '\x7f';
+    const long readsBefore = reads();
     if (write(master_, &byte, 1) != 1) return false;
     // Looked at after a while: the kernel moves what the program wrote on
     // towards the reader later, and only once it has, the room left for
-    // the next frame is the same from run to run.
+    // the next frame is the same from run to run. The key itself reaches
+    // the program later too: back at the wait only once it read again.
     int waitsElsewhere = 0;
     for (int looks = 0; looks < 2500 && waitsElsewhere < 50; ++looks) {
       std::this_thread::sleep_for(2ms);
       const std::optional<std::string> now = waitingCall();
-      if (now == idle_) return true;
-      waitsElsewhere = now ? waitsElsewhere + 1 : 0;
+      if (now == idle_ && reads() > readsBefore) return true;
+      waitsElsewhere = now && now != idle_ ? waitsElsewhere + 1 : 0;
     }
     return false;
   }
@@ -110,6 +115,16 @@ class FrozenTerminal {
     return number + " " + fds + " " + count;
   }
 
+  // The read calls the program made so far.
+  long reads() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long count = 0;
+    while (file >> name >> count)
+      if (name == "syscr:") return count;
+    return -1;
+  }
+
   // True once nothing more is there to read.
   bool readAll() {
     char bytes[4096];
@@ -132,6 +147,7 @@ TEST(FrozenTerminalTest, AStopAtAPromptEndsTheRunThoughTheLastFramesCannotGo) {
   int taken = 0;
   {
     FrozenTerminal terminal;
+    if (!terminal.hasTerminal()) GTEST_SKIP() << "no pseudo-terminal to be had";
     ASSERT_TRUE(terminal.started());
     while (taken < 100000 && terminal.type(taken)) ++taken;
     ASSERT_LT(taken, 100000) << "the terminal never stopped taking frames";

@@ -5,12 +5,13 @@
 # blocks only, the terminal's modes as before and the cursor shown. Ctrl-Z
 # and kill -TSTP give the terminal back while the program is stopped, and fg
 # draws the dialogue again and lets it go on; after kill -STOP, which gives
-# nothing back, fg has it take the terminal again all the same. A storm of SIGWINCH and
-# resizes during a conversion changes nothing in the bore program. A
-# conversion that ends in a window too small for the screen leaves its final
-# report for the shell. A stop ends the run while the terminal's reader is
-# frozen. Started in the background, or stopped with Ctrl-Z, the program
-# ends on the shell's kill without touching the shell's terminal.
+# nothing back, fg has it take the terminal again all the same. A storm of
+# SIGWINCH and resizes during a conversion changes nothing in the bore
+# program. A conversion that ends in a window too small for the screen
+# leaves its final report for the shell. A stop ends the run while the
+# terminal's reader is frozen. Started in the background, or stopped with
+# Ctrl-Z, the program ends on the shell's kill without touching the shell's
+# terminal.
 #
 # Each signal is sent at a known moment: the program is found in the pass
 # by its open files, frozen with SIGSTOP, checked to be still there, sent
@@ -336,7 +337,7 @@ ctrl_z_in_shell() {
 # own modes; fg has the dialogue take the terminal again and draw the whole
 # screen anew, and the typing goes on.
 stopped_from_outside() {
-  local session=sigstop dir="$work/sigstop" program_pid
+  local session=sigstop dir="$work/sigstop" program_pid running_modes
   mkdir -p "$dir"
   printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n' >"$dir/PART.ISO"
   printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nZ5F1000\r\nX3Y4\r\nZ-2F100\r\nZ5F1000\r\nX6Y4\r\nZ-2F100\r\nZ5F1000\r\nM30\r\n\003\r\n' \
@@ -348,12 +349,16 @@ stopped_from_outside() {
   t send-keys -t "$session" "'$program'" Enter
   wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
   program_pid=$(pgrep -P "$(t display-message -p -t "$session" '#{pane_pid}')")
+  running_modes=$(shell_modes "$session")
   kill -STOP "$program_pid"
   wait_for "$session" "the shell's prompt" eval \
     'screen_of "$session" | grep -q Stopped && screen_of "$session" | grep -q "^shell\\$\$"'
+  [[ "$(shell_modes "$session")" != "$running_modes" ]] ||
+    fail "$session" "the shell kept the program's modes: the scenario shows nothing"
   t send-keys -t "$session" "fg" Enter
   wait_for "$session" "the dialogue drawn again" eval \
     '! screen_of "$session" | grep -q "Stopped" && line_is "$session" 10 "$first_prompt"'
+  wait_for "$session" "the program's modes again" eval '[[ "$(shell_modes "$session")" == "$running_modes" ]]'
   t send-keys -t "$session" PART.ISO Enter
   wait_for "$session" "the step prompt" line_is "$session" 11 "$step_prompt"
   expect_line "$session" 10 "$first_prompt PART.ISO"

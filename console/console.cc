@@ -146,10 +146,14 @@ std::string Console::readEntry() {
 
 void Console::endByBreak() {
   terminal_.discardTypeahead();
+  // The files with the request cleared: a write that a signal breaks off
+  // is taken up again, and the bore program keeps every line written.
+  breakRequest_.store(false);
   files_.closeAllFiles();
-  // The request stands until the terminal is closed: a stop (SIGTERM, a
-  // hangup) may come from a terminal whose reader froze, and the last
-  // frames must not wait for it.
+  // The terminal with it standing: the break may come from a terminal whose
+  // reader froze (a SIGTERM, a hangup), and its last frames then wait for
+  // it no longer than a stop lets them.
+  breakRequest_.store(true);
   closeConsole();
   breakRequest_.store(false);
   throw BreakExit{};

@@ -14,8 +14,8 @@ class KeyDecoder {
  public:
   // The key this byte completes, if any.
   std::optional<Key> feed(unsigned char byte);
-  // True in the middle of a key: the reader waits only briefly for the rest,
-  // then calls pause().
+  // True in the middle of a key, or right after the CR of a CR LF: the
+  // reader waits only briefly for the rest, then calls pause().
   bool pending() const { return state_ != State::ground || afterCr_; }
   // No more bytes came: a lone ESC was the Esc key, a cut-off sequence one
   // ignored key.

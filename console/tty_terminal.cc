@@ -55,6 +55,11 @@ constexpr int kJobSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 // sequence, far shorter than a person needs to press the next key.
 constexpr int kSequenceWaitMs = 50;
 
+// How long a terminal may take nothing, once a stop came, before the run
+// ends without the rest of its frames: a slow line (a serial terminal, a
+// slow ssh session) takes something well within it, a frozen reader never.
+constexpr int kStopWaitMs = 1000;
+
 void wakeReader() {
   const int fd = signalLink.wakeFd.load();
   if (fd < 0) return;
@@ -92,10 +97,11 @@ int setModes(int when, const termios& modes) {
 enum class Sent { whole, stopped, failed };
 
 // Writes bytes to the terminal whole, waiting while its reader is slow, but
-// not once a stop has been requested: a terminal whose reader is frozen (a
+// once a stop has been requested (or `stopping` says one came) only while
+// it takes something now and then: a terminal whose reader is frozen (a
 // hung ssh session) must not hold up the end of the run. Without waiting,
 // it sends only what the terminal takes at once. Safe in a signal handler.
-Sent sendToTerminal(std::string_view bytes, bool waiting) {
+Sent sendToTerminal(std::string_view bytes, bool waiting, bool stopping = false) {
   const int fd = signalLink.outputFd.load();
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -104,13 +110,16 @@ Sent sendToTerminal(std::string_view bytes, bool waiting) {
       continue;
     }
     if (written == 0 || (errno != EINTR && errno != EAGAIN)) return Sent::failed;
-    if (!waiting || stopRequested()) return Sent::stopped;
-    if (errno == EAGAIN) {
+    if (!waiting) return Sent::stopped;
+    const bool ending = stopping || stopRequested();
+    if (errno == EAGAIN || ending) {
       // The wake pipe ends the wait for a stop that comes after the look
       // at the request; readKey looks at the requests again before it
       // waits on the pipe itself.
       pollfd waits[2] = {{fd, POLLOUT, 0}, {signalLink.wakeReadFd.load(), POLLIN, 0}};
-      if (poll(waits, 2, -1) > 0 && waits[1].revents != 0) drainWakePipe();
+      const int ready = poll(waits, 2, ending ? kStopWaitMs : -1);
+      if (ready == 0) return Sent::stopped;
+      if (ready > 0 && waits[1].revents != 0) drainWakePipe();
     }
   }
   return Sent::whole;
@@ -183,10 +192,10 @@ void onSuspendSignal(int) {
   errno = savedErrno;
 }
 
-// Continued after a stop that gave nothing back (SIGSTOP, from kill or a
-// debugger): the shell has set its own modes meanwhile and printed over the
-// screen, so raw mode is taken again, without waiting for the output to
-// drain, and the whole screen drawn anew. After a Ctrl-Z the terminal is
+// Continued after a stop that gave nothing back (kill -STOP): a job-control
+// shell has set its own modes meanwhile and printed over the screen, so raw
+// mode is taken again, without waiting for the output to drain, and the
+// whole screen drawn anew. After a Ctrl-Z the terminal is
 // not held here: the suspend handler takes it again itself.
 void onContinueSignal(int) {
   const int savedErrno = errno;
@@ -294,16 +303,17 @@ void TtyTerminal::close() {
   signalLink.rawModes.store(nullptr);
   if (holdsTerminal()) {
     // A stop ended a wait for a frozen reader: the frames still queued for
-    // it go. With a stop the hand-back is sent as far as it is taken at
-    // once, and the modes are set without waiting for the output to drain:
-    // the reader may have frozen since the last frame.
+    // it go, the hand-back is sent as far as it is taken at once. With a
+    // stop the reader may have frozen since the last frame: the hand-back
+    // waits for it as a stop lets it, and the modes are set without waiting
+    // for the output to drain.
     if (outputStalled_) tcflush(STDIN_FILENO, TCOFLUSH);
-    const bool waiting = !outputStalled_ && !stopping;
     // The screen stays for the shell to go on below it.
-    sendToTerminal(composer_.handBack(), waiting);
+    sendToTerminal(composer_.handBack(), !outputStalled_, stopping);
     // Keys typed into the converter are not handed on to the shell.
-    setModes(waiting ? TCSAFLUSH : TCSANOW, saved_);
-    if (!waiting) tcflush(STDIN_FILENO, TCIFLUSH);
+    const bool atOnce = outputStalled_ || stopping;
+    setModes(atOnce ? TCSANOW : TCSAFLUSH, saved_);
+    if (atOnce) tcflush(STDIN_FILENO, TCIFLUSH);
   }
   signalLink.held.store(false);
   restoreSignalHandlers();
@@ -338,6 +348,10 @@ void TtyTerminal::installSignalHandlers() {
   action.sa_flags = 0;  // no SA_RESTART: a signal must end a wait at once
   for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
     action.sa_handler = handlerFor(kJobSignals[i]);
+    // A Ctrl-Z between the continue handler's look at the terminal and its
+    // taking it would have it take a terminal handed back meanwhile.
+    sigemptyset(&action.sa_mask);
+    if (kJobSignals[i] == SIGCONT) sigaddset(&action.sa_mask, SIGTSTP);
     sigaction(kJobSignals[i], &action, &savedActions_[i]);
     // A shell without job control starts its programs with SIGTSTP ignored:
     // Ctrl-Z then stops nothing, as in any other program.

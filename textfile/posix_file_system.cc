@@ -251,7 +251,8 @@ class PosixFileSystem : public FileSystem {
     const int descriptor = descriptorOf(file.file().handle());
     // Made in the creator's group: a group the creator is no member of
     // cannot be kept (EPERM), and the file gets the group a plain create
-    // gives. First, as a change of group may clear the mode's set-ID bits.
+    // gives. The group first, so that the mode's group bits are never the
+    // creator's group's meanwhile.
     if (ownership.group != static_cast<gid_t>(-1))
       static_cast<void>(::fchown(descriptor, static_cast<uid_t>(-1), ownership.group));
     // Made with mode 0600.

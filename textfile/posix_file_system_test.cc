@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "testing/file_contents.h"
 #include "testing/raised_code.h"
@@ -26,13 +27,23 @@ TEST_F(FileSystemTest, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(fs::status(path("PART.tlv")).permissions(), fs::perms(0640));
 }
 
+// A group other than the creator's own that it may give a file: any for
+// root, else one it is a member of; none when it has no other.
+std::optional<gid_t> anotherGroup() {
+  if (geteuid() == 0) return getegid() == 65534 ? 0 : 65534;
+  gid_t groups[256];
+  const int count = getgroups(256, groups);
+  for (int i = 0; i < count; ++i)
+    if (groups[i] != getegid()) return groups[i];
+  return std::nullopt;
+}
+
 // The group its bits are for: a workshop's shared directory keeps giving
-// that group the access it had. Another group than the creator's own needs
-// the right to give it (root here, or a member of it).
+// that group the access it had.
 TEST_F(FileSystemTest, AReplacedFileKeepsItsGroup) {
   writeFile(path("PART.tlv"), "old");
-  const gid_t other = getegid() == 0 ? 65534 : 0;
-  if (::chown(path("PART.tlv").c_str(), static_cast<uid_t>(-1), other) != 0)
+  const std::optional<gid_t> other = anotherGroup();
+  if (!other || ::chown(path("PART.tlv").c_str(), static_cast<uid_t>(-1), *other) != 0)
     GTEST_SKIP() << "no group but the creator's own can be given here";
   fs::permissions(path("PART.tlv"), fs::perms(0664));
   {
@@ -41,7 +52,7 @@ TEST_F(FileSystemTest, AReplacedFileKeepsItsGroup) {
   }
   struct stat status {};
   ASSERT_EQ(::stat(path("PART.tlv").c_str(), &status), 0);
-  EXPECT_EQ(status.st_gid, other);
+  EXPECT_EQ(status.st_gid, *other);
   EXPECT_EQ(status.st_mode & 07777, 0664u);
 }
 
