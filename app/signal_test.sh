@@ -299,10 +299,11 @@ stopped_and_continued() {
   echo "ok: stopped twice and continued, the bore program as batch mode writes it"
 }
 
-# An interactive shell: Ctrl-Z at a prompt gives the shell's prompt, fg
-# draws the dialogue again, and the typing goes on.
-ctrl_z_in_shell() {
-  local session=shell dir="$work/shell"
+# The program at its first prompt in an interactive shell of a session of
+# its own, in work/<session>, with PART.ISO and the bore program expected
+# from it; the shell's modes recorded in stty.before.
+start_in_shell() {
+  local session=$1 dir="$work/$1"
   mkdir -p "$dir"
   printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n' >"$dir/PART.ISO"
   printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nZ5F1000\r\nX3Y4\r\nZ-2F100\r\nZ5F1000\r\nX6Y4\r\nZ-2F100\r\nZ5F1000\r\nM30\r\n\003\r\n' \
@@ -313,61 +314,68 @@ ctrl_z_in_shell() {
   t send-keys -t "$session" "stty -g > stty.before; clear" Enter
   t send-keys -t "$session" "'$program'" Enter
   wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+}
+
+# Stopped, with the shell's prompt below the screen.
+wait_for_shell_prompt() {
+  local session=$1
+  wait_for "$session" "the shell's prompt" eval \
+    'screen_of "$session" | grep -q Stopped && screen_of "$session" | grep -q "^shell\\$\$"'
+}
+
+# The rest of the entries from the step on, the final report, and the end
+# as start_in_shell's session expects it.
+finish_in_shell() {
+  local session=$1
+  t send-keys -t "$session" 2 Enter Enter Enter Enter
+  wait_for "$session" "the final report" line_is "$session" 12 \
+    "                      Файл транслирован в -> PART.tlv !!!"
+  t send-keys -t "$session" "echo \$? > rc; stty -g > stty.after" Enter
+  expect_ended_cleanly "$session"
+  cmp -s "$work/$session/expected.tlv" "$work/$session/PART.tlv" ||
+    fail "$session" "the bore program differs"
+}
+
+# An interactive shell: Ctrl-Z at a prompt gives the shell's prompt, fg
+# draws the dialogue again, and the typing goes on.
+ctrl_z_in_shell() {
+  local session=shell
+  start_in_shell "$session"
   t send-keys -t "$session" PART.ISO Enter
   wait_for "$session" "the step prompt" cursor_is "$session" "48,10,1"
   t send-keys -t "$session" C-z
-  wait_for "$session" "the shell's prompt" eval \
-    'screen_of "$session" | grep -q Stopped && screen_of "$session" | grep -q "^shell\\$\$"'
+  wait_for_shell_prompt "$session"
   expect_cursor_shown "$session"
   t send-keys -t "$session" "fg" Enter
   wait_for "$session" "the dialogue drawn again" eval \
     '! screen_of "$session" | grep -q "Stopped" && line_is "$session" 10 "$first_prompt PART.ISO"'
   expect_line "$session" 11 "$step_prompt"
-  t send-keys -t "$session" 2 Enter Enter Enter Enter
-  wait_for "$session" "the final report" line_is "$session" 12 \
-    "                      Файл транслирован в -> PART.tlv !!!"
-  t send-keys -t "$session" "echo \$? > rc; stty -g > stty.after" Enter
-  expect_ended_cleanly "$session"
-  cmp -s "$dir/expected.tlv" "$dir/PART.tlv" || fail "$session" "the bore program differs"
+  finish_in_shell "$session"
   echo "ok: Ctrl-Z at a prompt in a shell, fg, and the dialogue goes on"
 }
 
-# A stop the program does not see coming (kill -STOP, as a debugger stops
-# it) in an interactive shell: the shell prints over the screen and sets its
-# own modes; fg has the dialogue take the terminal again and draw the whole
-# screen anew, and the typing goes on.
+# A stop the program does not see coming (kill -STOP) in an interactive
+# shell: the shell prints over the screen and sets its own modes; fg has
+# the dialogue take the terminal again and draw the whole screen anew, and
+# the typing goes on.
 stopped_from_outside() {
-  local session=sigstop dir="$work/sigstop" program_pid running_modes
-  mkdir -p "$dir"
-  printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nG01 X3 Y4\r\nX4 Y4\r\nX6 Y4\r\nM30\r\n' >"$dir/PART.ISO"
-  printf '%%\r\nG90 G00 X0 Y0\r\nZ-2\r\nZ5F1000\r\nX3Y4\r\nZ-2F100\r\nZ5F1000\r\nX6Y4\r\nZ-2F100\r\nZ5F1000\r\nM30\r\n\003\r\n' \
-    >"$dir/expected.tlv"
-  t new-session -d -s "$session" -x 80 -y 25 -c "$dir" \
-    "env LANG=C.UTF-8 PS1='shell\$ ' bash --norc --noprofile -i"
-  wait_for "$session" "the shell" eval 'screen_of "$session" | grep -q "^shell\\$"'
-  t send-keys -t "$session" "stty -g > stty.before; clear" Enter
-  t send-keys -t "$session" "'$program'" Enter
-  wait_for "$session" "the first prompt" line_is "$session" 10 "$first_prompt"
+  local session=sigstop program_pid running_modes
+  start_in_shell "$session"
   program_pid=$(pgrep -P "$(t display-message -p -t "$session" '#{pane_pid}')")
   running_modes=$(shell_modes "$session")
   kill -STOP "$program_pid"
-  wait_for "$session" "the shell's prompt" eval \
-    'screen_of "$session" | grep -q Stopped && screen_of "$session" | grep -q "^shell\\$\$"'
+  wait_for_shell_prompt "$session"
   [[ "$(shell_modes "$session")" != "$running_modes" ]] ||
     fail "$session" "the shell kept the program's modes: the scenario shows nothing"
   t send-keys -t "$session" "fg" Enter
   wait_for "$session" "the dialogue drawn again" eval \
     '! screen_of "$session" | grep -q "Stopped" && line_is "$session" 10 "$first_prompt"'
-  wait_for "$session" "the program's modes again" eval '[[ "$(shell_modes "$session")" == "$running_modes" ]]'
+  wait_for "$session" "the program's modes again" eval \
+    '[[ "$(shell_modes "$session")" == "$running_modes" ]]'
   t send-keys -t "$session" PART.ISO Enter
   wait_for "$session" "the step prompt" line_is "$session" 11 "$step_prompt"
   expect_line "$session" 10 "$first_prompt PART.ISO"
-  t send-keys -t "$session" 2 Enter Enter Enter Enter
-  wait_for "$session" "the final report" line_is "$session" 12 \
-    "                      Файл транслирован в -> PART.tlv !!!"
-  t send-keys -t "$session" "echo \$? > rc; stty -g > stty.after" Enter
-  expect_ended_cleanly "$session"
-  cmp -s "$dir/expected.tlv" "$dir/PART.tlv" || fail "$session" "the bore program differs"
+  finish_in_shell "$session"
   echo "ok: kill -STOP at a prompt in a shell, fg, and the dialogue goes on in its own modes"
 }
 
