@@ -195,8 +195,8 @@ void onSuspendSignal(int) {
 // Continued after a stop that gave nothing back (kill -STOP): a job-control
 // shell has set its own modes meanwhile and printed over the screen, so raw
 // mode is taken again, without waiting for the output to drain, and the
-// whole screen drawn anew. After a Ctrl-Z the terminal is
-// not held here: the suspend handler takes it again itself.
+// whole screen drawn anew. After a Ctrl-Z the terminal is not held here:
+// the suspend handler takes it again itself.
 void onContinueSignal(int) {
   const int savedErrno = errno;
   const termios* raw = signalLink.rawModes.load();
@@ -208,7 +208,8 @@ void onContinueSignal(int) {
   errno = savedErrno;
 }
 
-void (*handlerFor(int signal))(int) {
+using SignalHandler = void (*)(int);
+SignalHandler handlerFor(int signal) {
   switch (signal) {
     case SIGWINCH: return onResizeSignal;
     case SIGTSTP: return onSuspendSignal;
