@@ -20,7 +20,6 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // What the handler reaches: it can reach nothing but namespace-scope state.
 struct StopLink {
   std::atomic<bool> ownRequest{false};
-  std::atomic<std::atomic<bool>*> request{&ownRequest};
   std::atomic<int> signal{0};  // the latest stop signal, 0 before any
   std::atomic<int> wakeDescriptor{-1};
 };
@@ -29,10 +28,16 @@ static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free &&
               "the signal handler needs lock-free atomics");
 StopLink stopLink;
 
+}  // namespace
+
+std::atomic<std::atomic<bool>*> stopFlag{&stopLink.ownRequest};
+
+namespace {
+
 extern "C" void onStopSignal(int signal) {
   const int savedErrno = errno;
   stopLink.signal.store(signal);
-  stopLink.request.load()->store(true);
+  stopFlag.load()->store(true);
   const int wake = stopLink.wakeDescriptor.load();
   if (wake >= 0) {
     const char byte = 0;
@@ -71,10 +76,8 @@ StopHandlers::~StopHandlers() {
 }
 
 void linkStopRequest(std::atomic<bool>* request) {
-  stopLink.request.store(request != nullptr ? request : &stopLink.ownRequest);
+  stopFlag.store(request != nullptr ? request : &stopLink.ownRequest);
 }
-
-bool stopRequested() { return stopLink.request.load()->load(); }
 
 void wakeOnStop(int pipeWriteEnd) { stopLink.wakeDescriptor.store(pipeWriteEnd); }
 

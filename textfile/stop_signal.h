@@ -39,8 +39,13 @@ class StopHandlers {
 // does before its request's owner goes away.
 void linkStopRequest(std::atomic<bool>* request);
 
+// The flag a stop sets: the module's own, or the request linked. Here, so
+// that stopRequested, which a conversion asks on every line, is two loads
+// in its loop.
+extern std::atomic<std::atomic<bool>*> stopFlag;
+
 // True once a stop has been requested. Safe in a signal handler.
-bool stopRequested();
+inline bool stopRequested() { return stopFlag.load()->load(); }
 
 // Ends the process the way the latest request would have ended it without a
 // handler, so that its caller sees how it ended (a shell reports 130 for the

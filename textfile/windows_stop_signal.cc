@@ -19,18 +19,23 @@ constexpr DWORD kRunEndWaitMs = 4500;
 // made once and never closed, as that thread may use them at any time.
 struct StopLink {
   std::atomic<bool> ownRequest{false};
-  std::atomic<std::atomic<bool>*> request{&ownRequest};
   HANDLE wake = nullptr;       // auto-reset: set at every stop
   HANDLE runEnded = nullptr;   // manual-reset: set once the run has given back the handling
 };
 StopLink stopLink;
+
+}  // namespace
+
+std::atomic<std::atomic<bool>*> stopFlag{&stopLink.ownRequest};
+
+namespace {
 
 // Ctrl-C and Ctrl-Break only ask for the stop. A close, a logoff or a
 // shutdown asks for it too, but the process ends as soon as this returns:
 // it waits for the run to act on the request, that is to close its files
 // after the whole bore blocks and give the console back.
 BOOL WINAPI onControlEvent(DWORD event) {
-  stopLink.request.load()->store(true);
+  stopFlag.load()->store(true);
   SetEvent(stopLink.wake);
   switch (event) {
     case CTRL_C_EVENT:
@@ -75,10 +80,8 @@ StopHandlers::~StopHandlers() {
 }
 
 void linkStopRequest(std::atomic<bool>* request) {
-  stopLink.request.store(request != nullptr ? request : &stopLink.ownRequest);
+  stopFlag.store(request != nullptr ? request : &stopLink.ownRequest);
 }
-
-bool stopRequested() { return stopLink.request.load()->load(); }
 
 HANDLE stopWakeEvent() { return stopLink.wake; }
 
