@@ -109,8 +109,9 @@ inline constexpr ByteWord wordBytes[byteWordSize + 1] = {
 // from "-0" counts as kept, as reading its text again gives -0 again.
 inline bool cleared(float value) { return std::bit_cast<std::uint32_t>(value) == 0; }
 
-// A number run of 9 bytes (the scanner takes no more) at from as the
-// axis's number text, and for an axis that keeps one, its value.
+// The first 9 bytes of a number run of more than 8 at from (a number text
+// holds no more) as the axis's number text, and for an axis that keeps
+// one, its value.
 void takeLongNumber(AxisState& axis, const char* from);
 void takeLongNumberText(AxisState& axis, const char* from);
 
