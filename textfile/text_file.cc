@@ -170,13 +170,20 @@ std::string_view takeAnyLine(TextFile& file) {
 constexpr std::size_t lineEndSpan = maxLineLength + 1;
 
 // The index of the first `byte` in the 256 bytes from `from`, npos when
-// there is none. Thirty-two bytes are compared at a time, which covers most
-// lines at once. The bytes may run past those read: the input buffer has
-// room for them, and they are never uninitialised.
+// there is none. The first 16 bytes are looked at alone, then the next 16:
+// most lines end within them, a short one after a single compare. The rest
+// go 32 bytes at a time. The bytes may run past those read: the input
+// buffer has room for them, and they are never uninitialised.
 template <char byte>
 std::size_t findLineEndByte(const char* from) {
   const auto marksAt = [](const char* at) { return maskOf(bytesEqual(blockAt(at), byte)); };
-  for (std::size_t at = 0; at < lineEndSpan; at += 32) {
+  // As unsigned, the count widens without an instruction.
+  const auto firstMarked = [](std::uint32_t marks) {
+    return static_cast<unsigned>(std::countr_zero(marks));
+  };
+  if (const std::uint32_t marks = marksAt(from)) return firstMarked(marks);
+  if (const std::uint32_t marks = marksAt(from + 16)) return 16 + firstMarked(marks);
+  for (std::size_t at = 32; at < lineEndSpan; at += 32) {
     const std::uint32_t marks = marksAt(from + at) | marksAt(from + at + 16) << 16;
     if (marks != 0) return at + static_cast<std::size_t>(std::countr_zero(marks));
   }
