@@ -161,12 +161,6 @@ inline bool continuesNumber(char byte) { return numberGoesOn[static_cast<unsigne
 inline constexpr std::size_t plainDigits = 9;
 inline constexpr double powerOfTen[plainDigits + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                        1e5, 1e6, 1e7, 1e8, 1e9};
-// The lowest n bytes of a word, for n from 0 to 8.
-inline constexpr auto lowBytes = [] {
-  std::array<ByteWord, byteWordSize + 1> bytes{};
-  for (std::size_t n = 1; n <= byteWordSize; ++n) bytes[n] = bytes[n - 1] << 8 | 0xff;
-  return bytes;
-}();
 // The number of a word of 8 digits less "0" each, the first the lowest
 // byte: neighbours joined into pairs, pairs into fours, fours into the
 // eight, each step a multiplication.

@@ -8,13 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "textfile/byte_word.h"
 #include "textfile/number.h"
 #include "textfile/text_file.h"
 
 namespace iso2tlv {
 
-namespace axis_scan {
+namespace axisScan {
 
 namespace {
 
@@ -32,8 +31,8 @@ LetterPlaces letterPlacesInLongLine(const char* data, std::size_t size, __m128i 
   LetterPlaces places;
   for (std::size_t at = 0; at < size; at += piece) {
     if (places.x != 0 && places.y != 0 && places.z != 0) break;
-    const __m128i bytes = pieceAt(data + at);
-    const std::uint64_t inLine = size - at < piece ? firstBytes(size - at) : ~std::uint64_t{0};
+    const __m128i bytes = blockAt(data + at);
+    const std::uint64_t inLine = size - at < piece ? lowestBits(size - at) : ~std::uint64_t{0};
     const auto firstIn = [at](std::size_t& place, std::uint64_t found) {
       if (place == 0 && found != 0) place = at + placeOfFirst(found);
     };
@@ -60,8 +59,8 @@ void scanAxisOfLongLine(AxisState& axis, const char* data, std::size_t size, std
   axis.position = static_cast<int>(place);
   if (place == 0) return;
   const std::size_t rest = size - place;
-  const std::uint64_t numbers = numberCharacters(pieceAt(data + place)) &
-                                (rest < piece ? firstBytes(rest) : ~std::uint64_t{0});
+  const std::uint64_t numbers = numberCharacters(blockAt(data + place)) &
+                                (rest < piece ? lowestBits(rest) : ~std::uint64_t{0});
   const auto length = static_cast<std::size_t>(std::countr_one(numbers));
   if constexpr (keepsValue)
     takeNumber(axis, data + place, length);
@@ -103,7 +102,7 @@ void scanLongLine(AxisStates& axes, const ScanPieces& pieces, const char* data,
 // In one AVX2 piece. Apart, and calling nothing, so that the scan keeps no
 // 32-byte aligned frame for it; the number bounds come from memory, as
 // constants they would be broadcast anew on every call.
-[[gnu::target("avx2")]] FirstMarks firstMarksWide(const char* data, const ScanPieces& pieces) {
+[[gnu::target("avx2"), gnu::noinline]] FirstMarks firstMarksWide(const char* data, const ScanPieces& pieces) {
   const __m256i bytes = widePieceAt(data);
   const __m256i shifted = _mm256_sub_epi8(bytes, widePieceAt(pieces.numberFirst));
   const __m256i inRange =
@@ -113,7 +112,7 @@ void scanLongLine(AxisStates& axes, const ScanPieces& pieces, const char* data,
           wideMatches(bytes, pieces.z) | numbers << 32};
 }
 
-}  // namespace axis_scan
+}  // namespace axisScan
 
 VectorWidth widestVectorWidth() {
   return __builtin_cpu_supports("avx2") ? VectorWidth::avx2 : VectorWidth::sse2;
@@ -131,18 +130,17 @@ ScanPieces scanPiecesOf(const AxisStates& axes, VectorWidth width) {
 }
 
 void scanLine(AxisStates& axes, std::string_view line) {
-  const ScanPieces pieces = scanPiecesOf(axes);
   // A copy with the slack behind it: on the stack for a line as long as
-  // the reader hands out.
+  // the reader hands out. One call, so that the scan is inlined once.
+  std::string onHeap;
+  char onStack[maxLineLength + lineSlack];
+  char* copy = onStack;
   if (line.size() > maxLineLength) {
-    std::string copy(line.size() + lineSlack, '\0');
-    line.copy(copy.data(), line.size());
-    scanReadLine(axes, pieces, {copy.data(), line.size()});
-    return;
+    onHeap.assign(line.size() + lineSlack, '\0');
+    copy = onHeap.data();
   }
-  char copy[maxLineLength + lineSlack];
   line.copy(copy, line.size());
-  scanReadLine(axes, pieces, {copy, line.size()});
+  scanReadLine(axes, scanPiecesOf(axes), {copy, line.size()});
 }
 
 }  // namespace iso2tlv

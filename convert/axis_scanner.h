@@ -1,6 +1,6 @@
 #pragma once
 
-#include <immintrin.h>
+#include <emmintrin.h>
 
 #include <array>
 #include <bit>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "convert/number_text.h"
+#include "textfile/byte_masks.h"
 #include "textfile/byte_word.h"
 #include "textfile/number.h"
 #include "textfile/text_file.h"
@@ -64,7 +65,7 @@ void scanLine(AxisStates& axes, std::string_view line);
 // that the pass's loop holds it: called, it saved and restored six
 // registers for every line. Longer lines and numbers of more than 8 bytes
 // go out of line, to axis_scanner.cc.
-namespace axis_scan {
+namespace axisScan {
 
 // A line is looked at 16 bytes at a time with SSE2, which every x86-64
 // processor has, its first 32 at once with AVX2 where the processor has
@@ -72,10 +73,6 @@ namespace axis_scan {
 // slack behind it; the bits of those bytes are dropped.
 inline constexpr std::size_t piece = 16;
 static_assert(lineSlack >= piece);
-
-inline __m128i pieceAt(const char* bytes) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
 
 // Bit i set where byte i of the piece is the letter. A movemask leaves the
 // bits above 15 clear; taken as 32 bits, it widens without an instruction.
@@ -91,27 +88,23 @@ inline std::uint64_t numberCharacters(__m128i bytes) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(inRange));
 }
 
-// The bits of the first `count` bytes (count < 64).
-inline std::uint64_t firstBytes(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
+// The lowest `count` bits (count < 64): those of a line's first `count`
+// bytes.
+inline std::uint64_t lowestBits(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
 
 // 1 + the index of the lowest bit set; 0 when none is.
 inline std::size_t placeOfFirst(std::uint64_t found) {
   return found == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(found)) + 1;
 }
 
-// The first `count` bytes of a word (count <= 8).
-inline constexpr ByteWord wordBytes[byteWordSize + 1] = {
-    0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff,
-    ~ByteWord{0}};
-
 // Whether the value may have been cleared by a letter without a number,
 // which leaves +0 exactly: told by its bits, in one compare. A -0 read
 // from "-0" counts as kept, as reading its text again gives -0 again.
 inline bool cleared(float value) { return std::bit_cast<std::uint32_t>(value) == 0; }
 
-// The first 9 bytes of a number run of more than 8 at from (a number text
-// holds no more) as the axis's number text, and for an axis that keeps
-// one, its value.
+// A number run of more than 8 bytes at from: its first 9, the most the
+// scanner takes, as the axis's number text. takeLongNumber also reads its
+// value where the text changed or the value was cleared.
 void takeLongNumber(AxisState& axis, const char* from);
 void takeLongNumberText(AxisState& axis, const char* from);
 
@@ -127,7 +120,7 @@ inline void takeNumber(AxisState& axis, const char* from, std::size_t length) {
   // The value is always that of the number text, or 0 after a letter
   // without a number. So a word repeated line after line (Y-200.) keeps its
   // value, unless it was cleared in between.
-  const ByteWord run = wordAt(from) & wordBytes[length];
+  const ByteWord run = wordAt(from) & lowBytes[length];
   if (axis.numberText.holdsWord(run, length) && !cleared(axis.value)) return;
   axis.numberText.assignWord(run, length);
   axis.value = singleFromNumberWord(run, length);
@@ -139,7 +132,7 @@ inline void takeNumber(AxisState& axis, const char* from, std::size_t length) {
 inline void takeNumberText(AxisState& axis, const char* from, std::size_t length) {
   if (length == 0) return;
   if (length > byteWordSize) return takeLongNumberText(axis, from);
-  axis.numberText.assignWord(wordAt(from) & wordBytes[length], length);
+  axis.numberText.assignWord(wordAt(from) & lowBytes[length], length);
 }
 
 // Where a line of fewer than 64 bytes holds each axis letter and a number
@@ -156,7 +149,7 @@ inline __m128i letterPiece(const char (&letter)[32]) {
 // that its bits go in with a fixed shift.
 inline void addPiece(LineMarks& marks, const char* data, std::size_t at,
                      const ScanPieces& pieces) {
-  const __m128i bytes = pieceAt(data + at);
+  const __m128i bytes = blockAt(data + at);
   marks.x |= matches(bytes, letterPiece(pieces.x)) << at;
   marks.y |= matches(bytes, letterPiece(pieces.y)) << at;
   marks.z |= matches(bytes, letterPiece(pieces.z)) << at;
@@ -188,9 +181,9 @@ void scanLongLine(AxisStates& axes, const ScanPieces& pieces, const char* data, 
 struct FirstMarks {
   std::uint64_t xy, zNumbers;
 };
-[[gnu::target("avx2")]] FirstMarks firstMarksWide(const char* data, const ScanPieces& pieces);
+[[gnu::target("avx2"), gnu::noinline]] FirstMarks firstMarksWide(const char* data, const ScanPieces& pieces);
 
-}  // namespace axis_scan
+}  // namespace axisScan
 
 // The capital letter counts wherever it stands, comments included. A line
 // of fewer than 64 bytes, nearly every one, goes into one mask per letter
@@ -200,31 +193,31 @@ struct FirstMarks {
                                                 std::string_view line) {
   const char* const data = line.data();
   const std::size_t size = line.size();
-  if (size >= 64) return axis_scan::scanLongLine(axes, pieces, data, size);
-  axis_scan::LineMarks marks{};
-  if (size <= axis_scan::piece) {
-    axis_scan::addPiece(marks, data, 0, pieces);
+  if (size >= 64) return axisScan::scanLongLine(axes, pieces, data, size);
+  axisScan::LineMarks marks{};
+  if (size <= axisScan::piece) {
+    axisScan::addPiece(marks, data, 0, pieces);
   } else {
     // The first 32 bytes: most lines of two or three words are no longer.
     if (pieces.wide) {
-      const axis_scan::FirstMarks first = axis_scan::firstMarksWide(data, pieces);
+      const axisScan::FirstMarks first = axisScan::firstMarksWide(data, pieces);
       marks = {first.xy & 0xffffffff, first.xy >> 32, first.zNumbers & 0xffffffff,
                first.zNumbers >> 32};
     } else {
-      axis_scan::addPiece(marks, data, 0, pieces);
-      axis_scan::addPiece(marks, data, axis_scan::piece, pieces);
+      axisScan::addPiece(marks, data, 0, pieces);
+      axisScan::addPiece(marks, data, axisScan::piece, pieces);
     }
-    if (size > 2 * axis_scan::piece) {
-      axis_scan::addPiece(marks, data, 2 * axis_scan::piece, pieces);
-      if (size > 3 * axis_scan::piece)
-        axis_scan::addPiece(marks, data, 3 * axis_scan::piece, pieces);
+    if (size > 2 * axisScan::piece) {
+      axisScan::addPiece(marks, data, 2 * axisScan::piece, pieces);
+      if (size > 3 * axisScan::piece)
+        axisScan::addPiece(marks, data, 3 * axisScan::piece, pieces);
     }
   }
-  const std::uint64_t inLine = axis_scan::firstBytes(size);
+  const std::uint64_t inLine = axisScan::lowestBits(size);
   marks.numbers &= inLine;
-  axis_scan::scanAxis<true>(axes[0], data, marks.x & inLine, marks.numbers);
-  axis_scan::scanAxis<true>(axes[1], data, marks.y & inLine, marks.numbers);
-  axis_scan::scanAxis<false>(axes[2], data, marks.z & inLine, marks.numbers);
+  axisScan::scanAxis<true>(axes[0], data, marks.x & inLine, marks.numbers);
+  axisScan::scanAxis<true>(axes[1], data, marks.y & inLine, marks.numbers);
+  axisScan::scanAxis<false>(axes[2], data, marks.z & inLine, marks.numbers);
 }
 
 }  // namespace iso2tlv

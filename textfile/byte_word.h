@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,12 @@ inline constexpr std::size_t byteWordSize = sizeof(ByteWord);
 inline constexpr ByteWord everyByte = 0x0101010101010101;
 inline constexpr ByteWord highBits = everyByte * 0x80;
 inline constexpr ByteWord lowBits = everyByte * 0x7f;
+// The lowest n bytes of a word, for n from 0 to 8.
+inline constexpr auto lowBytes = [] {
+  std::array<ByteWord, byteWordSize + 1> bytes{};
+  for (std::size_t n = 1; n <= byteWordSize; ++n) bytes[n] = bytes[n - 1] << 8 | 0xff;
+  return bytes;
+}();
 
 // Fixed-size copies, which the compilers turn into single loads; the
 // bytes turned round where the machine keeps the highest first.
