@@ -30,14 +30,14 @@ StopLink stopLink;
 
 }  // namespace
 
-std::atomic<std::atomic<bool>*> stopFlag{&stopLink.ownRequest};
+constinit std::atomic<std::atomic<bool>*> stopRequestLink{&stopLink.ownRequest};
 
 namespace {
 
 extern "C" void onStopSignal(int signal) {
   const int savedErrno = errno;
   stopLink.signal.store(signal);
-  stopFlag.load()->store(true);
+  stopRequestLink.load()->store(true);
   const int wake = stopLink.wakeDescriptor.load();
   if (wake >= 0) {
     const char byte = 0;
@@ -76,7 +76,7 @@ StopHandlers::~StopHandlers() {
 }
 
 void linkStopRequest(std::atomic<bool>* request) {
-  stopFlag.store(request != nullptr ? request : &stopLink.ownRequest);
+  stopRequestLink.store(request != nullptr ? request : &stopLink.ownRequest);
 }
 
 void wakeOnStop(int pipeWriteEnd) { stopLink.wakeDescriptor.store(pipeWriteEnd); }

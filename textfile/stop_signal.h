@@ -39,13 +39,14 @@ class StopHandlers {
 // does before its request's owner goes away.
 void linkStopRequest(std::atomic<bool>* request);
 
-// The flag a stop sets: the module's own, or the request linked. Here, so
-// that stopRequested, which a conversion asks on every line, is two loads
-// in its loop.
-extern std::atomic<std::atomic<bool>*> stopFlag;
+// Where the flag a stop sets is: the module's own or the request linked;
+// never null, and changed by linkStopRequest alone. Here so that
+// stopRequested, asked on every line of a conversion, is two loads in the
+// pass's loop.
+extern std::atomic<std::atomic<bool>*> stopRequestLink;
 
 // True once a stop has been requested. Safe in a signal handler.
-inline bool stopRequested() { return stopFlag.load()->load(); }
+inline bool stopRequested() { return stopRequestLink.load()->load(); }
 
 // Ends the process the way the latest request would have ended it without a
 // handler, so that its caller sees how it ended (a shell reports 130 for the

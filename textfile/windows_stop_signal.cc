@@ -19,6 +19,7 @@ constexpr DWORD kRunEndWaitMs = 4500;
 // made once and never closed, as that thread may use them at any time.
 struct StopLink {
   std::atomic<bool> ownRequest{false};
+  std::atomic<int> handlersSetting{0};  // handlers between taking the link and setting its flag
   HANDLE wake = nullptr;       // auto-reset: set at every stop
   HANDLE runEnded = nullptr;   // manual-reset: set once the run has given back the handling
 };
@@ -26,7 +27,7 @@ StopLink stopLink;
 
 }  // namespace
 
-std::atomic<std::atomic<bool>*> stopFlag{&stopLink.ownRequest};
+constinit std::atomic<std::atomic<bool>*> stopRequestLink{&stopLink.ownRequest};
 
 namespace {
 
@@ -35,7 +36,9 @@ namespace {
 // it waits for the run to act on the request, that is to close its files
 // after the whole bore blocks and give the console back.
 BOOL WINAPI onControlEvent(DWORD event) {
-  stopFlag.load()->store(true);
+  ++stopLink.handlersSetting;
+  stopRequestLink.load()->store(true);
+  --stopLink.handlersSetting;
   SetEvent(stopLink.wake);
   switch (event) {
     case CTRL_C_EVENT:
@@ -79,8 +82,12 @@ StopHandlers::~StopHandlers() {
   if (stopLink.runEnded != nullptr) SetEvent(stopLink.runEnded);
 }
 
+// A handler on its own thread may have taken the old link just before
+// and not set its flag yet: it is waited out, so that the flag's owner may
+// go once this returns. A handler that comes in later takes the new link.
 void linkStopRequest(std::atomic<bool>* request) {
-  stopFlag.store(request != nullptr ? request : &stopLink.ownRequest);
+  stopRequestLink.store(request != nullptr ? request : &stopLink.ownRequest);
+  while (stopLink.handlersSetting.load() != 0) SwitchToThread();
 }
 
 HANDLE stopWakeEvent() { return stopLink.wake; }
