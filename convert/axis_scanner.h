@@ -89,8 +89,13 @@ inline std::uint64_t numberCharacters(__m128i bytes) {
 }
 
 // The lowest `count` bits (count < 64): those of a line's first `count`
-// bytes.
-inline std::uint64_t lowestBits(std::size_t count) { return (std::uint64_t{1} << count) - 1; }
+// bytes. From a table, one load where the shift takes four instructions.
+inline constexpr auto lowestBitsOf = [] {
+  std::array<std::uint64_t, 64> bits{};
+  for (std::size_t n = 1; n < bits.size(); ++n) bits[n] = bits[n - 1] << 1 | 1;
+  return bits;
+}();
+inline std::uint64_t lowestBits(std::size_t count) { return lowestBitsOf[count]; }
 
 // 1 + the index of the lowest bit set; 0 when none is.
 inline std::size_t placeOfFirst(std::uint64_t found) {
