@@ -102,7 +102,8 @@ void scanLongLine(AxisStates& axes, const ScanPieces& pieces, const char* data,
 // In one AVX2 piece. Apart, and calling nothing, so that the scan keeps no
 // 32-byte aligned frame for it; the number bounds come from memory, as
 // constants they would be broadcast anew on every call.
-[[gnu::target("avx2"), gnu::noinline]] FirstMarks firstMarksWide(const char* data, const ScanPieces& pieces) {
+[[gnu::target("avx2"), gnu::noinline]] FirstMarks firstMarksWide(const char* data,
+                                                                 const ScanPieces& pieces) {
   const __m256i bytes = widePieceAt(data);
   const __m256i shifted = _mm256_sub_epi8(bytes, widePieceAt(pieces.numberFirst));
   const __m256i inRange =

@@ -61,9 +61,9 @@ ScanPieces scanPiecesOf(const AxisStates& axes, VectorWidth width = widestVector
                                                 std::string_view line);
 void scanLine(AxisStates& axes, std::string_view line);
 
-// The scan of a line of fewer than 64 bytes, nearly every one, is here, so
-// that the pass's loop holds it: called, it saved and restored six
-// registers for every line. Longer lines and numbers of more than 8 bytes
+// The scan of a line of fewer than 64 bytes, nearly every one, is here so
+// that the pass's loop holds it: a call would save and restore six
+// registers on every line. Longer lines and numbers of more than 8 bytes
 // go out of line, to axis_scanner.cc.
 namespace axisScan {
 
@@ -186,7 +186,8 @@ void scanLongLine(AxisStates& axes, const ScanPieces& pieces, const char* data, 
 struct FirstMarks {
   std::uint64_t xy, zNumbers;
 };
-[[gnu::target("avx2"), gnu::noinline]] FirstMarks firstMarksWide(const char* data, const ScanPieces& pieces);
+[[gnu::target("avx2"), gnu::noinline]] FirstMarks firstMarksWide(const char* data,
+                                                                 const ScanPieces& pieces);
 
 }  // namespace axisScan
 
