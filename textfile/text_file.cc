@@ -177,7 +177,7 @@ constexpr std::size_t lineEndSpan = maxLineLength + 1;
 template <char byte>
 std::size_t findLineEndByte(const char* from) {
   const auto marksAt = [](const char* at) { return maskOf(bytesEqual(blockAt(at), byte)); };
-  // As unsigned, the count widens without an instruction.
+  // Unsigned: 16 and the count are added in 32 bits, which widen free.
   const auto firstMarked = [](std::uint32_t marks) {
     return static_cast<unsigned>(std::countr_zero(marks));
   };
