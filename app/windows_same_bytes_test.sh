@@ -25,6 +25,26 @@ for kind in contour dense sparse; do
   "$generator" "$kind" 5000 17 "$work/generated-$kind.iso"
 done
 
+# One run of the Windows program, its standard output into the file named
+# first. A failure the program reports has a line of its own ("iso2tlv:
+# ..."); one without is Wine's (seen once on a loaded machine: a run among
+# hundreds ended so, with nothing said), and is named and tried once more.
+run_windows() {
+  local output=$1 attempt status
+  shift
+  for attempt in 1 2; do
+    status=0
+    "${run[@]}" "$windows_program" "$@" >"$output" 2>"$work/errors" || status=$?
+    cat "$work/errors" >&2
+    ((status == 0)) && return 0
+    if grep -q '^iso2tlv: ' "$work/errors" || ((attempt == 2)); then
+      echo "FAIL: the Windows program $* ended with $status" >&2
+      return 1
+    fi
+    echo "again: the Windows program $* ended with $status without a report of its own; once more" >&2
+  done
+}
+
 failed=0
 cd "$work"
 for source in *.iso; do
@@ -32,8 +52,8 @@ for source in *.iso; do
   for entries in "-s 2" "-s 0.5 -z 10 -f 80 -r 2000" "-s 0" "-s 1E1 -z +2.50"; do
     read -ra options <<<"$entries"
     "$linux_program" -q "${options[@]}" -o "linux-$base.tlv" "$source"
-    "${run[@]}" "$windows_program" -q "${options[@]}" -o "windows-$base.tlv" "$source"
-    "${run[@]}" "$windows_program" -q "${options[@]}" -o - "$source" >"windows-$base.out"
+    run_windows /dev/null -q "${options[@]}" -o "windows-$base.tlv" "$source" || failed=1
+    run_windows "windows-$base.out" -q "${options[@]}" -o - "$source" || failed=1
     if ! cmp -s "linux-$base.tlv" "windows-$base.tlv"; then
       echo "FAIL: $source, $entries: the Windows program's file differs" >&2
       failed=1

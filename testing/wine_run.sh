@@ -24,7 +24,8 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   if wineserver -p60 </dev/null >/dev/null 2>&1 9>&-; then
-    wineboot --init </dev/null >/dev/null 2>&1 9>&-
+    wineboot --init </dev/null >/dev/null 2>&1 9>&- ||
+      { echo "wine_run.sh: wineboot --init ended with $?" >&2; exit 1; }
   fi
 ) 9>"$WINEPREFIX/.lock"
 
