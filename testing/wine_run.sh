@@ -22,7 +22,7 @@ mkdir -p "$WINEPREFIX"
 # caller's standard files, or it would keep the lock held and the test's
 # output open.
 (
-  flock 9
+  flock 9 || { echo "wine_run.sh: no lock on $WINEPREFIX/.lock" >&2; exit 1; }
   if wineserver -p60 </dev/null >/dev/null 2>&1 9>&-; then
     wineboot --init </dev/null >/dev/null 2>&1 9>&- ||
       { echo "wine_run.sh: wineboot --init ended with $?" >&2; exit 1; }
