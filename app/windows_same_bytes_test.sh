@@ -26,23 +26,13 @@ for kind in contour dense sparse; do
 done
 
 # One run of the Windows program, its standard output into the file named
-# first. A failure the program reports has a line of its own ("iso2tlv:
-# ..."); one without is Wine's (seen once on a loaded machine: a run among
-# hundreds ended so, with nothing said), and is named and tried once more.
+# first. A failure names the run and its status, and the other runs go on.
 run_windows() {
-  local output=$1 attempt status
+  local output=$1 status=0
   shift
-  for attempt in 1 2; do
-    status=0
-    "${run[@]}" "$windows_program" "$@" >"$output" 2>"$work/errors" || status=$?
-    cat "$work/errors" >&2
-    ((status == 0)) && return 0
-    if grep -q '^iso2tlv: ' "$work/errors" || ((attempt == 2)); then
-      echo "FAIL: the Windows program $* ended with $status" >&2
-      return 1
-    fi
-    echo "again: the Windows program $* ended with $status without a report of its own; once more" >&2
-  done
+  "${run[@]}" "$windows_program" "$@" >"$output" || status=$?
+  ((status == 0)) || echo "FAIL: the Windows program $* ended with $status" >&2
+  return "$status"
 }
 
 failed=0

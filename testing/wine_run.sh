@@ -30,12 +30,31 @@ mkdir -p "$WINEPREFIX"
 ) 9>"$WINEPREFIX/.lock"
 
 # A service the program makes Wine start (the service manager, a device
-# driver) inherits its standard error and outlives it: the test's own
-# error output would stay open, and ctest wait for it, as long as the
-# server runs. So the program's errors go to a file, shown when it ends.
+# driver) inherits its standard files and outlives it: the test's own
+# output would stay open, and ctest wait for it, as long as the server
+# runs. So the program's errors go to a file, shown when it ends, and so
+# does its output unless that is a terminal.
+#
+# Now and then Wine ends a program at once with 1 and nothing said: about
+# 2 in 5,000 runs on a loaded machine. Every program run here says
+# something when it fails (iso2tlv on standard error, a test program on
+# standard output), so such an end is Wine's: it is named, and the program
+# run once more.
 errors=$(mktemp)
-status=0
-wine "$@" 2>"$errors" || status=$?
-cat "$errors" >&2
-rm -f "$errors"
+output=$(mktemp)
+trap 'rm -f "$errors" "$output"' EXIT
+for attempt in 1 2; do
+  status=0
+  if [ -t 1 ]; then
+    wine "$@" 2>"$errors" || status=$?
+  else
+    wine "$@" >"$output" 2>"$errors" || status=$?
+    cat "$output"
+  fi
+  cat "$errors" >&2
+  if [ "$status" -ne 1 ] || [ -s "$errors" ] || [ -s "$output" ] || [ "$attempt" -eq 2 ]; then
+    break
+  fi
+  echo "wine_run.sh: $1 ended with 1 and said nothing; running it once more" >&2
+done
 exit "$status"
