@@ -30,10 +30,11 @@ mkdir -p "$WINEPREFIX"
 ) 9>"$WINEPREFIX/.lock"
 
 # A service the program makes Wine start (the service manager, a device
-# driver) inherits its standard files and outlives it: the test's own
-# output would stay open, and ctest wait for it, as long as the server
-# runs. So the program's errors go to a file, shown when it ends, and so
-# does its output unless that is a terminal.
+# driver) inherits its standard error and outlives it: the test's own
+# error output would stay open, and ctest wait for it, as long as the
+# server runs. So the program's errors go to a file, shown when it ends;
+# and so does its output, unless that is a terminal, so that an end with
+# nothing written can be told.
 #
 # Now and then Wine ends a program at once with 1 and nothing said: about
 # 2 in 5,000 runs on a loaded machine. Every program run here says
