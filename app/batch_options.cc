@@ -170,8 +170,9 @@ const OptionSpec* shortOption(char name) {
   return nullptr;
 }
 
-// The option the name stands for, whole or as an unambiguous prefix.
-const OptionSpec* longOption(std::string_view name, std::string& error) {
+// The option the name stands for, whole or as an unambiguous prefix. The
+// error quotes the argument as typed, "=value" included.
+const OptionSpec* longOption(std::string_view name, std::string_view typed, std::string& error) {
   const OptionSpec* found = nullptr;
   int matches = 0;
   for (const OptionSpec& known : optionSpecs) {
@@ -182,7 +183,7 @@ const OptionSpec* longOption(std::string_view name, std::string& error) {
     }
   }
   if (matches == 1) return found;
-  error = (matches == 0 ? "unrecognized option '--" : "ambiguous option '--") + std::string(name) +
+  error = (matches == 0 ? "unrecognized option '--" : "ambiguous option '--") + std::string(typed) +
           "'";
   return nullptr;
 }
@@ -213,7 +214,7 @@ std::string take(Parse& parse, const OptionSpec& known, std::string_view value) 
 std::string takeLongOption(Parse& parse, std::string_view body) {
   const std::size_t equals = body.find('=');
   std::string error;
-  const OptionSpec* known = longOption(body.substr(0, equals), error);
+  const OptionSpec* known = longOption(body.substr(0, equals), body, error);
   if (known == nullptr) return error;
   const std::string name = "--" + std::string(known->longName);
   if (equals != std::string_view::npos) {

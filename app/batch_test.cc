@@ -144,8 +144,9 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
       {{"a", "-s"}, "option requires an argument -- 's'"},
       {{"a", "--step"}, "option '--step' requires an argument"},
       {{"-s2", "--quiet=yes", "a"}, "option '--quiet' doesn't allow an argument"},
-      {{"--s=2", "a"}, "ambiguous option '--s'"},
-      {{"--st=2", "a"}, "ambiguous option '--st'"},
+      {{"--s=2", "a"}, "ambiguous option '--s=2'"},
+      {{"--stpe=2", "a"}, "unrecognized option '--stpe=2'"},
+      {{"--st=2", "a"}, "ambiguous option '--st=2'"},
       // The check writes nothing and prints every finding.
       {{"--check", "-o", "x.tlv", "a"}, "--check takes no --output"},
       {{"--check", "--preview", "p.svg", "a"}, "--check takes no --preview"},
