@@ -133,7 +133,7 @@ void convertSource(Console& console, TextFileTable& files, ConverterState& state
   refuseSameFile(settings.sourceName, settings.outputName);
   files.openFile("I", sourceFile, settings.sourceName);
   files.openFile("O", boreFile, settings.outputName);
-  ProgressRow progress(console);
+  ProgressRow progress(console, [&files] { files.flushOutput(); });
   runPass(
       conversion, settings.step, files,
       [&progress](const Conversion& counted) {

@@ -52,10 +52,10 @@ type_entries() { t send-keys -t "$1" LONG.ISO Enter 1 Enter Enter Enter Enter; }
 
 # The bore program's first bytes must be the reference's.
 expect_prefix() {
-  local session=$1 file=$2 size=$3
+  local session=$1 file=$2 size=$3 reference=${4:-$work/reference.tlv}
   [[ "$(stat -c %s "$file")" == "$size" ]] ||
     fail "$session" "the bore program holds $(stat -c %s "$file") bytes, expected $size"
-  cmp -s -n "$size" "$file" "$work/reference.tlv" ||
+  cmp -s -n "$size" "$file" "$reference" ||
     fail "$session" "the bore program is not the reference's beginning"
 }
 
@@ -72,6 +72,28 @@ file_size_limit() {
   expect_clean_end "$session"
   expect_prefix "$session" "$work/$session/LONG.tlv" 65536
   echo "ok: a file-size limit is reported as a full disk"
+}
+
+# A limit that the bore program of a source of 1000 lines meets in the
+# block of line 400, while most of it is still gathered in memory: the
+# report comes with the bar where the pass stood, at 40 %, and the file
+# holds every byte up to the limit.
+file_size_limit_mid_pass() {
+  local session=limit40
+  mkdir -p "$work/$session"
+  {
+    printf '%%\r\nG00 Z5\r\n'
+    awk 'BEGIN { for (i = 1; i <= 998; i++) printf "X%d Y0 Z-1\r\n", i }'
+  } >"$work/$session/SHORT.ISO"
+  "$program" -q -s 0 -o "$work/short.tlv" "$work/$session/SHORT.ISO"
+  start "$session" "ulimit -f 10"
+  t send-keys -t "$session" SHORT.ISO Enter 0 Enter Enter Enter Enter
+  wait_for "$session" "the general report" line_is "$session" 15 "$unknown_error"
+  expect_line "$session" 21 "                        ▓▓▓▓▓▓▓▓░░░░░░░░░░░░ 40 %"
+  t send-keys -t "$session" C-c
+  expect_clean_end "$session"
+  expect_prefix "$session" "$work/$session/SHORT.tlv" 10240 "$work/short.tlv"
+  echo "ok: a file-size limit met mid-pass leaves the bar where the pass stood"
 }
 
 # Started with standard error closed, the dialogue has it on /dev/null, so
@@ -164,6 +186,7 @@ stalled_write() {
 }
 
 file_size_limit
+file_size_limit_mid_pass
 closed_error_output
 if [[ -z $stalling_file_system ]]; then
   echo "2 passed, 0 failed (the stalls need libfuse3)"

@@ -111,16 +111,17 @@ const FaultCase faultCases[] = {
      },
      .progress = Progress::partial,
      .sizeLimit = midPassLimit},
-    // The last lines reach the file system only when the pass hands them
-    // over at its end: refused there, they are reported all the same.
+    // The closing block reaches the file system only when the pass hands
+    // it over at its end: refused there, it is reported all the same, with
+    // the full bar.
     {.name = "DiskFullAtTheEnd",
      .sourceName = "SOURCE.ISO",
      .prepare = [] { return writeSource("SOURCE.ISO", workedSource); },
      .expectedOutput = [](const std::optional<std::string>&) -> std::optional<std::string> {
-       return workedBoreProgram.substr(0, 50);
+       return workedBoreProgram.substr(0, workedBoreProgram.size() - 5);
      },
      .progress = Progress::complete,
-     .sizeLimit = 50},
+     .sizeLimit = workedBoreProgram.size() - 5},
     // A regular file whose first read fails with EIO.
     {.name = "ReadFails",
      .sourceName = "/proc/self/mem",

@@ -29,8 +29,10 @@ static_assert(percentTail.size() == 26);
 }  // namespace
 
 void ProgressRow::advance(std::int64_t runningLineCount, std::int64_t totalLines) {
-  if (totalLines != total_ || runningLineCount < from_ || runningLineCount >= until_)
+  if (totalLines != total_ || runningLineCount < from_ || runningLineCount >= until_) {
     percentageFor(runningLineCount, totalLines);
+    if (draws_ && beforeNewDrawing_) beforeNewDrawing_();
+  }
   if (!draws_) return;
   if (drawnAt_ != console_.cellChanges()) {
     draw();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace iso2tlv {
 
@@ -20,9 +22,16 @@ class Console;
 // comparison, and the console's count of cell changes right after this
 // percentage was drawn, so that a drawing the screen shows already is left
 // at its checks.
+//
+// beforeNewDrawing, where given, runs before the first drawing of each
+// percentage, while the row still shows the one before: the dialogue hands
+// the bore program gathered so far to the file system there, so that a
+// write it refuses (a full disk) is reported with the bar where the pass
+// stood, and the file grows as the bar does.
 class ProgressRow {
  public:
-  explicit ProgressRow(Console& console) : console_(console) {}
+  explicit ProgressRow(Console& console, std::function<void()> beforeNewDrawing = {})
+      : console_(console), beforeNewDrawing_(std::move(beforeNewDrawing)) {}
   // Inline: it runs for every line, and most lines end at its test.
   void update(std::int64_t runningLineCount, std::int64_t totalLines) {
     // Below from_ the difference wraps round to more than any count.
@@ -41,6 +50,7 @@ class ProgressRow {
   void draw();
 
   Console& console_;
+  std::function<void()> beforeNewDrawing_;
   std::int64_t total_ = 0;
   std::int64_t from_ = 0;  // the line counts [from_, until_) share percentage_
   std::int64_t until_ = 0;

@@ -190,6 +190,26 @@ TEST_F(ProgressTest, APendingBreakEndsTheRunBeforeTheRowChanges) {
   }
 }
 
+// The dialogue hands its bore program over there, so that a write the file
+// system refuses leaves the bar where the pass stood: once per drawn
+// percentage, before its first drawing, which a failure there prevents.
+TEST_F(ProgressTest, TheHandOverRunsBeforeEachNewDrawingWithTheRowAsItWas) {
+  std::vector<std::pair<std::int64_t, std::string>> handOvers;
+  std::int64_t line = 0;
+  ProgressRow progress(console_, [&] { handOvers.emplace_back(line, terminal_.row(21)); });
+  for (line = 1; line <= 1000; ++line) progress.update(line, 1000);
+  ASSERT_EQ(handOvers.size(), 21u);
+  for (std::size_t i = 0; i < handOvers.size(); ++i) {
+    const auto percentage = static_cast<int>(5 * i);
+    EXPECT_EQ(handOvers[i].first, i == 0 ? 1 : 10 * percentage) << percentage;
+    EXPECT_EQ(handOvers[i].second, i == 0 ? markedRow_ : drawnRow(percentage - 5)) << percentage;
+  }
+
+  ProgressRow failing(console_, [] { raiseError(error::diskFull); });
+  EXPECT_EQ(raisedCode([&] { failing.update(1, 2); }), error::diskFull);
+  EXPECT_EQ(terminal_.row(21), drawnRow(100));
+}
+
 // A display that lost its contents is drawn again at the next drawing, also
 // one that changes no cell.
 TEST(ProgressRepaintTest, ADisplayDueForRepaintIsDrawnAgainAtTheNextDrawing) {
