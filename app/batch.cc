@@ -23,6 +23,7 @@
 #include "textfile/process_start.h"
 #include "textfile/stop_signal.h"
 #include "textfile/text_file.h"
+#include "textfile/visible_text.h"
 
 namespace iso2tlv {
 
@@ -374,9 +375,9 @@ void putThePictureInPlace(Job& job) {
 // both streams go to one pipe.
 void printTheSummary(Job& job) {
   if (job.options.quiet) return;
-  const std::string line = job.settings.sourceName + " -> " +
-                           nameOf(job, job.toStandardOutput ? Blamed::standardOutput
-                                                            : Blamed::boreProgram) +
+  const std::string line = visibleText(job.settings.sourceName) + " -> " +
+                           visibleText(nameOf(job, job.toStandardOutput ? Blamed::standardOutput
+                                                                        : Blamed::boreProgram)) +
                            ": " + conversionCounts(job.conversion) +
                            warningCount(job.findings.printed) + "\n";
   if (job.toStandardOutput)
@@ -449,7 +450,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     }
     if (!options.noWarnings) printFindings(source, job.findings.printed);
     if (options.strict && job.findings.printed.count() > 0) {
-      std::cerr << "iso2tlv: " << source << ": "
+      std::cerr << "iso2tlv: " << visibleText(source) << ": "
                 << counted(job.findings.printed.count(), "warning")
                 << " with --strict: the bore program is not written\n";
       return false;
@@ -466,7 +467,7 @@ bool convertOne(const BatchOptions& options, const std::string& source) {
     job.files.closeAllFiles();
     // A write that a stop signal broke off is no failure to report.
     if (stopRequested()) throw Interrupted{};
-    std::cerr << "iso2tlv: " << nameOf(job, blamedFor(*running, failed)) << ": "
+    std::cerr << "iso2tlv: " << visibleText(nameOf(job, blamedFor(*running, failed))) << ": "
               << (platformReason != nullptr ? platformReason : reasonFor(failed)) << '\n';
     return false;
   }
@@ -485,14 +486,14 @@ bool checkOne(const BatchOptions& options, const std::string& source) {
           checkSource(source, options.settings, options.stepGiven, findings);
       printFindings(source, findings);
       const std::string warnings = counted(findings.count(), "warning");
-      line = source + ": " +
+      line = visibleText(source) + ": " +
              (options.stepGiven ? conversionCounts(checked) + ", " + warnings
                                 : counted(checked.runningLineCount, "line") + ", " + warnings +
                                       " (no step given: the bore blocks are not checked)") +
              "\n";
     });
   } catch (const Failure& failure) {
-    std::cerr << "iso2tlv: " << source << ": "
+    std::cerr << "iso2tlv: " << visibleText(source) << ": "
               << (failure.reason != nullptr ? failure.reason : reasonFor(failure.code)) << '\n';
     return false;
   }

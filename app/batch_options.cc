@@ -10,6 +10,7 @@
 
 #include "textfile/file_system.h"
 #include "textfile/number.h"
+#include "textfile/visible_text.h"
 
 namespace iso2tlv {
 
@@ -29,7 +30,7 @@ constexpr OptionSpec optionSpecs[] = {
     {'P', "preview", true, true},  {'C', "check", false, true},  {'S', "strict", false, true},
 };
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) { return "'" + visibleText(text) + "'"; }
 
 // A directory entry, whether or not a file is there yet: "./PART.tlv",
 // "jobs/../PART.tlv" and an absolute path all give PART.tlv in the current
@@ -183,8 +184,8 @@ const OptionSpec* longOption(std::string_view name, std::string_view typed, std:
     }
   }
   if (matches == 1) return found;
-  error = (matches == 0 ? "unrecognized option '--" : "ambiguous option '--") + std::string(typed) +
-          "'";
+  error = (matches == 0 ? "unrecognized option " : "ambiguous option ") +
+          quoted("--" + std::string(typed));
   return nullptr;
 }
 

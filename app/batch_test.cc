@@ -167,7 +167,11 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
       {{"-s2", "--preview", viaParent, "a.iso"},
        "--preview names the bore program's own file '" + viaParent + "'"},
       // Long only: no short form to shadow another option.
-      {{"-s2", std::string_view("-\0", 2), "a"}, std::string("invalid option -- '\0'", 21)},
+      {{"-s2", std::string_view("-\0", 2), "a"}, "invalid option -- '\\x00'"},
+      // What was typed is quoted with its control bytes escaped, which
+      // would break the message or reach the terminal.
+      {{"-s", "5\r", "a"}, "invalid value '5\\r' for --step: '\\r' is not part of the number"},
+      {{"-s2", "--st\x1b[2J=1", "a"}, "unrecognized option '--st\\x1B[2J=1'"},
   };
   for (const BadCommandLine& c : cases)
     EXPECT_EQ(parseCommandLine(c.arguments).usageError, c.usageError)

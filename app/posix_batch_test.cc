@@ -114,6 +114,18 @@ TEST_F(BatchTest, RefusesARunWhoseBoreProgramALinkedSourceReaches) {
 }
 
 // A backslash is part of a file's name here, not a separator.
+// A name may hold any byte but "/": one that breaks the line or moves the
+// terminal's cursor shows escaped in every line that names it.
+TEST_F(BatchTest, NamesShowTheirControlBytesEscaped) {
+  writeFile(path("PART\x1b[2J.iso"), workedExample);
+  const Outcome result = run({"-s", "2", path("PART\x1b[2J.iso"), path("NO\nNE.iso")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, path("PART\\x1B[2J.iso") + " -> " + path("PART\\x1B[2J.tlv") +
+                            ": 7 lines, 2 bore points\n");
+  EXPECT_EQ(result.err, "iso2tlv: " + path("NO\\nNE.iso") + ": no such file\n");
+  EXPECT_EQ(readFile(path("PART\x1b[2J.tlv")), workedExampleBore);
+}
+
 TEST(BoreProgramName, TakesABackslashAsPartOfTheName) {
   EXPECT_EQ(boreProgramNameFor("jobs.d\\PART.iso"), "jobs.tlv");
   EXPECT_EQ(boreProgramNameFor("C:PART.iso"), "C:PART.tlv");

@@ -3,41 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textfile/visible_text.h"
+
 namespace iso2tlv {
 
-namespace {
-
-// A message quotes the source's bytes, and a line may hold any byte but
-// its line end: an LF inside it (data where a CR ends the lines) would
-// break the diagnostic in two, an escape byte would reach the terminal. So
-// C0 control bytes and DEL show as \n, \r or \xHH; a tab stays, a blank
-// among blanks, and so do the bytes from 128 up, the code page's letters.
-void appendVisible(std::string& text, std::string_view message) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  for (const char c : message) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 0x20 && byte != 0x7F) || c == '\t') {
-      text += c;
-    } else if (c == '\n') {
-      text += "\\n";
-    } else if (c == '\r') {
-      text += "\\r";
-    } else {
-      text += "\\x";
-      text += hex[byte >> 4];
-      text += hex[byte & 0xF];
-    }
-  }
-}
-
-}  // namespace
-
+// A message quotes the source's bytes, which may be any but its line end.
 std::string diagnosticLine(std::string_view sourceName, const Finding& finding) {
-  std::string text(sourceName);
+  std::string text = visibleText(sourceName);
   if (finding.line > 0) text += ":" + std::to_string(finding.line);
-  text += ": warning: ";
-  appendVisible(text, finding.message);
-  text += " [" + finding.name + "]";
+  text += ": warning: " + visibleText(finding.message) + " [" + finding.name + "]";
   return text;
 }
 

@@ -8,8 +8,9 @@ namespace iso2tlv {
 namespace {
 
 // A warning is one line of bytes a terminal shows as they are: the
-// message's control bytes are escaped, every other byte (a tab, the
-// code-page-866 letters from 128 up, UTF-8, a backslash) stays.
+// control bytes of the message and of the source's name are escaped, every
+// other byte (a tab, the code-page-866 letters from 128 up, UTF-8, a
+// backslash) stays.
 TEST(DiagnosticLine, EscapesTheControlBytesOfTheMessage) {
   const struct {
     const char* message;
@@ -29,6 +30,7 @@ TEST(DiagnosticLine, EscapesTheControlBytesOfTheMessage) {
               std::string("PART.iso:12: warning: ") + c.shown + " [head-setup]")
         << c.message;
   EXPECT_EQ(diagnosticLine("PART.iso", {0, "no-z", "no Z"}), "PART.iso: warning: no Z [no-z]");
+  EXPECT_EQ(diagnosticLine("A\nB\x1b.iso", {3, "arc", "m"}), "A\\nB\\x1B.iso:3: warning: m [arc]");
 }
 
 }  // namespace
