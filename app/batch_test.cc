@@ -346,7 +346,7 @@ TEST_F(BatchTest, APreviewWithoutMemoryIsAFailureThatLeavesBothAsTheyWere) {
 // ----------------------------------------------------------- the check
 
 // A program as a CAM post writes one: the head ends at the comment's Z,
-// and a comment word's X gives a bore block where nothing goes.
+// and a comment word's X gives a bore block the step does not call for.
 constexpr std::string_view surprisingSource =
     "%\r\n(TOUCH OFF THE Z AXIS)\r\nG21\r\nG90\r\nG43 H1 Z5.\r\nG0 X10 Y10\r\n(EXPIRED)\r\n"
     "G1 X20 Y10\r\nM30\r\n";
@@ -358,8 +358,8 @@ std::string surprisingDiagnostics(const std::string& name) {
          "are not copied [head-end]\n" +
          name +
          ":7: warning: the X of the comment word \"EXPIRED\" is read as this line's X, with the "
-         "value 0: a bore block is written at X10Y10 Z5., a place the program does not go to "
-         "[comment-axis]\n";
+         "value 0: this line is measured as at X0, so a bore block is written at X10Y10 Z5., and "
+         "the lines after it measure from there [comment-axis]\n";
 }
 
 // The warnings go to standard error before the summary line that counts

@@ -192,10 +192,14 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
   if (decision == LineDecision::boreBlock && !plainBoreBlock(axes))
     checkBoreBlock(number, line, axes);
-  if (motion_ == Motion::cycle && !copied) checkCycle(number, axes, decision);
+  else if (decision == LineDecision::nothing && marks_.comment && stepGiven_ &&
+           commentLetterTaken(line, axes))
+    // The lines after it take what the comment gave.
+    checkCommentLetters(number, line, axes, false);
+  if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise)) {
-    if (marks_.letterPlaces == 0 && !marks_.comment && settings_.step > 0)
+    if (marks_.letterPlaces == 0 && !marks_.comment && !incremental_ && settings_.step > 0)
       checkChord(number, axes);
     else
       checkArc(number, axes);
@@ -212,6 +216,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
 }
 
 void Checker::finish() {
+  if (inchesLine_ != 0) reportInches();
   if (arcs_.count > 0) findings_.countMore("arc", arcs_.count, arcs_.lastLine);
   if (lostHead_.open) closeLostHead();
   if (!headEnded_ && lines_ > 0)
@@ -328,14 +333,20 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
     }
     incremental_ = true;
   }
-  if (!inchesReported_ && gCodes_.has(20)) {
-    inchesReported_ = true;
-    findings_.add(number, "inches",
-                  "G20 selects inches: " +
-                      (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
-                      "the safety height Z" + settings_.safetyHeightText +
-                      " and the feeds of the bore blocks then count in inches, not millimetres");
-  }
+  // Told at the first bore block made in inches, or at the end: a G21
+  // before either takes the G20 back.
+  if (gCodes_.has(21)) inchesLine_ = 0;
+  if (!inchesReported_ && inchesLine_ == 0 && gCodes_.has(20)) inchesLine_ = number;
+}
+
+void Checker::reportInches() {
+  inchesReported_ = true;
+  findings_.add(inchesLine_, "inches",
+                "G20 selects inches: " +
+                    (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
+                    "the safety height Z" + settings_.safetyHeightText +
+                    " and the feeds of the bore blocks then count in inches, not millimetres");
+  inchesLine_ = 0;
 }
 
 // The first Z word of a line in a drilling cycle, which has one: the depth
@@ -394,7 +405,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // comment and no incremental mode to tell of: most of them.
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
   if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
-      (incremental_ && !incrementalReported_) ||
+      (incremental_ && !incrementalReported_) || inchesLine_ != 0 ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
@@ -434,14 +445,17 @@ void Checker::reportAxisWord(std::int64_t number, std::string_view line, const A
   });
 }
 
-// Where a comment's letter changed the bore block: what the line gives
-// without its comments beside what it gives.
+// Where a comment's letter changed the line's axes: what the line gives
+// without its comments beside what it gives. On a bore block it changes the
+// block; on another line, the lines after it.
 void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
-                                  const AxisStates& axes) {
+                                  const AxisStates& axes, bool boreBlock) {
   AxisStates withoutComments = before_;
   scanLine(withoutComments, code_);
   std::vector<std::string> moves;
   std::vector<std::string> words;
+  std::vector<std::string> zeroed;  // "X0" for each axis a comment word cleared
+  std::vector<std::string> letters;
   for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
     if (!letterInComment(axis, line, code_)) continue;
@@ -449,31 +463,46 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
                          (i < 2 && axis.value != withoutComments[i].value);
     if (!changed) continue;
     const auto at = static_cast<std::size_t>(axis.position - 1);
-    if (followedByNumber(line, at))
+    if (followedByNumber(line, at)) {
       moves.push_back(axis.letter + axis.numberText);
-    else if (i < 2)
+    } else if (i < 2) {
       words.push_back("the " + axis.letter + " of the comment word \"" + wordAround(line, at) +
                       "\" is read as this line's " + axis.letter + ", with the value 0");
+      zeroed.push_back(axis.letter + "0");
+      letters.push_back(axis.letter);
+    }
   }
   const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
   if (!moves.empty())
     findings_.report(number, "commented-move", [&] {
-      return "the axis word" + std::string(moves.size() == 1 ? " " : "s ") + joined(moves, " ") +
-             " inside a comment " + (moves.size() == 1 ? "is" : "are") +
-             " read as this line's: a bore block is written at " + written;
+      const bool one = moves.size() == 1;
+      return "the axis word" + std::string(one ? " " : "s ") + joined(moves, " ") +
+             " inside a comment " + (one ? "is" : "are") + " read as this line's: " +
+             (boreBlock ? "a bore block is written at " + written
+                        : "no bore block is written here, but the lines after it take " +
+                              std::string(one ? "it" : "them") + " until one gives its own");
     });
+  // The number text stays, so a bore block stands where the program is;
+  // it is the distance to the last bore point that goes wrong.
   if (!words.empty())
     findings_.report(number, "comment-axis", [&] {
-      return joined(words, "; ") + ": a bore block is written at " + written +
-             ", a place the program does not go to";
+      const std::string at = joined(zeroed, " ");
+      return joined(words, "; ") + ": this line is measured as at " + at +
+             (boreBlock ? ", so a bore block is written at " + written +
+                              ", and the lines after it measure from there"
+                        : ", and so are the lines after it until one gives " +
+                              joined(letters, " and ") + " again");
     });
 }
 
+bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) const {
+  return letterInComment(axes[0], line, code_) || letterInComment(axes[1], line, code_) ||
+         letterInComment(axes[2], line, code_);
+}
+
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
-  if (marks_.comment &&
-      (letterInComment(axes[0], line, code_) || letterInComment(axes[1], line, code_) ||
-       letterInComment(axes[2], line, code_)))
-    checkCommentLetters(number, line, axes);
+  if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes, true);
+  if (inchesLine_ != 0) reportInches();
 
   const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
   // A plunge without a height that comment-depth told of already.
@@ -571,14 +600,27 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
     return;
   }
   // No bore block here: the hole's drilled by the one before, if that one
-  // stands at this very place.
+  // stands at this very place. Else none drills it: the line is within the
+  // step of the last bore block, or no bore block has been written yet (the
+  // hole was positioned in the head).
   const bool drillsHere = cycleLine_ || hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
-  if (drillsHere && lastBore_.line != 0 && lastBore_.x == axes[0].value &&
-      lastBore_.y == axes[1].value && lastBore_.z != cycleDepth_)
+  if (!drillsHere) return;
+  const bool boreBlockHere =
+      lastBore_.line != 0 && lastBore_.x == axes[0].value && lastBore_.y == axes[1].value;
+  if (boreBlockHere && lastBore_.z != cycleDepth_)
     findings_.report(number, "drill-cycle", [&] {
       return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +
              ", but the bore block there (line " + std::to_string(lastBore_.line) +
              ") plunges to Z" + lastBore_.z + ": the hole is not drilled to depth";
+    });
+  else if (!boreBlockHere)
+    findings_.report(number, "drill-cycle", [&] {
+      return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +
+             ", but no bore block stands there" +
+             (lastBore_.line != 0 ? " (it is within the step of the one of line " +
+                                        std::to_string(lastBore_.line) + ")"
+                                  : " (it is within the step of the head's last position)") +
+             ": the hole is not drilled";
     });
 }
 
@@ -591,6 +633,17 @@ inline bool Checker::hasWordOf(const AxisState& axis) const {
   return hasAxisWord(code_, axis.letter[0]);
 }
 
+[[gnu::always_inline]] inline Checker::ArcEnds Checker::arcEnds(const AxisStates& axes) const {
+  if (!incremental_) return {before_[0].value, before_[1].value, axes[0].value, axes[1].value};
+  return incrementalArcEnds(axes);
+}
+
+// After G91 the arc's X and Y words are its move, from where the tool
+// stands; an axis without a word does not move.
+Checker::ArcEnds Checker::incrementalArcEnds(const AxisStates& axes) const {
+  return {0, 0, hasWordOf(axes[0]) ? axes[0].value : 0.0, hasWordOf(axes[1]) ? axes[1].value : 0.0};
+}
+
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   // An arc with no word of X, Y, I or J moves nowhere; an I or J word has
   // the letter with a number behind it.
@@ -599,8 +652,7 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
       !hasAxisWord(code_, 'I') && !hasAxisWord(code_, 'J'))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
-  const double sx = before_[0].value, sy = before_[1].value;
-  const double ex = axes[0].value, ey = axes[1].value;
+  const auto [sx, sy, ex, ey] = arcEnds(axes);
   const double step = settings_.step;
   bool longer;
   if (words.hasI || words.hasJ) {
@@ -651,8 +703,8 @@ inline void Checker::countArc(std::int64_t number, const AxisStates& axes, const
 void Checker::reportArc(std::int64_t number, const AxisStates& axes, const ArcWords& words,
                         bool clockwise) {
   arcs_.open = findings_.report(number, "arc", [&] {
-    const double length = arcLength(words, clockwise, before_[0].value, before_[1].value,
-                                    axes[0].value, axes[1].value, settings_.step);
+    const auto [sx, sy, ex, ey] = arcEnds(axes);
+    const double length = arcLength(words, clockwise, sx, sy, ex, ey, settings_.step);
     return std::string("the arc (") + (clockwise ? "G2" : "G3") + ") to " + positionLine(axes) +
            " is " + shown(length) +
            " long but counts only by its end point: no bore point lies along it";

@@ -61,13 +61,16 @@ class Checker {
   void closeLostHead();
   void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();
+  void reportInches();
   void checkLowercase(std::int64_t number, bool inHead);
   static bool axisWordsRead(std::string_view line, const AxisStates& axes);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
   // An axis letter not followed by a number; `position` for X and Y.
   void reportAxisWord(std::int64_t number, std::string_view line, const AxisState& axis,
                       bool position);
-  void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
+  bool commentLetterTaken(std::string_view line, const AxisStates& axes) const;
+  void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes,
+                           bool boreBlock);
   bool plainBoreBlock(const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkOddNumbers(std::int64_t number, const AxisStates& axes);
@@ -75,6 +78,12 @@ class Checker {
   void checkMachineMove(std::int64_t number, const AxisStates& axes);
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   bool hasWordOf(const AxisState& axis) const;
+  // Where an arc starts and ends, as far as its length goes.
+  struct ArcEnds {
+    double sx, sy, ex, ey;
+  };
+  ArcEnds arcEnds(const AxisStates& axes) const;
+  ArcEnds incrementalArcEnds(const AxisStates& axes) const;
   void checkArc(std::int64_t number, const AxisStates& axes);
   void checkChord(std::int64_t number, const AxisStates& axes);
   // An arc longer than the step: counted here once the sink counts them,
@@ -111,6 +120,7 @@ class Checker {
   bool incrementalInHead_ = false;
   bool incrementalReported_ = false;
   bool inchesReported_ = false;
+  std::int64_t inchesLine_ = 0;  // a G20 not yet told of, and not taken back
   LastBore lastBore_;
   // The last Z text of a bore block that read whole; at first one that no
   // scan gives.

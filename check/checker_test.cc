@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "check/check_source.h"
@@ -106,8 +107,8 @@ const Case cases[] = {
     {"XInCommentWord",
      crlfLines({"G0 Z5", "G1 X10 Y10", "(EXPIRED)", "G1 X12 Y10"}),
      {"PART.iso:3: warning: the X of the comment word \"EXPIRED\" is read as this line's X, with "
-      "the value 0: a bore block is written at X10Y10 Z5, a place the program does not go to "
-      "[comment-axis]"}},
+      "the value 0: this line is measured as at X0, so a bore block is written at X10Y10 Z5, and "
+      "the lines after it measure from there [comment-axis]"}},
     {"CommentWithoutAxisLetters",
      crlfLines({"G0 Z5", "G1 X10 Y10", "(DRILL 6MM, 1200 RPM)", "G1 X20 Y10 (HOLE 2)"}),
      {}},
@@ -123,6 +124,22 @@ const Case cases[] = {
       "a bore block is written at X62.5Y42.5 Z5 [commented-move]",
       "PART.iso:4: warning: the axis word X70 inside a comment is read as this line's: a bore "
       "block is written at X70Y42.5 Z5 [commented-move]"}},
+    // On a line that writes no bore block, what a comment gave reaches the
+    // lines after it.
+    {"CommentedOutMovesOnLinesWithoutABoreBlock",
+     crlfLines({"G0 Z5", "G1 X10 Y10 Z-2", "; G0 X11 Y11", "(G1 Z-20)", "G1 Y20"}),
+     {"PART.iso:3: warning: the axis words X11 Y11 inside a comment are read as this line's: no "
+      "bore block is written here, but the lines after it take them until one gives its own "
+      "[commented-move]",
+      "PART.iso:4: warning: the axis word Z-20 inside a comment is read as this line's: no bore "
+      "block is written here, but the lines after it take it until one gives its own "
+      "[commented-move]"}},
+    // Without it, X1.5 Y1.5 would be a bore block.
+    {"XInCommentWordOnALineWithoutABoreBlock",
+     crlfLines({"G0 X0 Y0 Z5", "G1 X1.5 Y0", "(MAX)", "G1 Y1.5"}),
+     {"PART.iso:3: warning: the X of the comment word \"MAX\" is read as this line's X, with the "
+      "value 0: this line is measured as at X0, and so are the lines after it until one gives X "
+      "again [comment-axis]"}},
     {"PlungeWithoutHeight",
      crlfLines({"G0 Z", "G1 X10 Y10"}),
      {"PART.iso:1: warning: \"Z\": Z is not followed by a number, so the plunge lines have no Z "
@@ -222,6 +239,14 @@ const Case cases[] = {
      crlfLines({"G0 Z5", "G1 X0 Y0", "G2 X0 Y1 I0 J0.5", "X0 Y3", "X1.5 Y5", "X1.5 Y7"}),
      {"PART.iso:5: warning: the arc (G2) to X1.5Y5 is 2.5 long but counts only by its end point: "
       "no bore point lies along it [arc]"}},
+    // After G91 an arc's words are its move: a half circle of radius 0.5,
+    // then one of radius 1.
+    {"ArcsInIncrementalMode",
+     crlfLines({"G0 Z5", "G0 X20 Y0", "G91 G2 X1 Y0 I0.5 J0", "G2 X2 Y0 I1 J0", "G90"}),
+     {"PART.iso:3: warning: this bore block's position X1Y0 comes from incremental positions "
+      "(G91 at line 3), taken as absolute [incremental]",
+      "PART.iso:4: warning: the arc (G2) to X2Y0 is 3.14159 long but counts only by its end "
+      "point: no bore point lies along it [arc]"}},
     {"ArcShorterThanTheStep",
      crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1"}),
      {}},
@@ -232,6 +257,18 @@ const Case cases[] = {
       "(line 2) plunges to Z5: the hole is not drilled to depth [drill-cycle]",
       "PART.iso:7: warning: the bore block plunges to Z50, the last Z before it, not to the depth "
       "Z-8 of the drilling cycle G81 [drill-cycle]"}},
+    // A hole that no bore block drills: positioned in the head, or within
+    // the step of the last bore block.
+    {"DrillingCycleHolePositionedInTheHead",
+     crlfLines({"G0 X10 Y10", "G43 H1 Z25.", "G81 Z-8 R2 F80", "X30", "G80"}),
+     {"PART.iso:3: warning: the drilling cycle G81 drills X10Y10 to Z-8, but no bore block stands "
+      "there (it is within the step of the head's last position): the hole is not drilled "
+      "[drill-cycle]"}},
+    {"DrillingCycleHoleWithinTheStep",
+     crlfLines({"G0 Z25", "G0 X10 Y10", "G0 X11 Y10", "G81 Z-8 R2 F80", "X30", "G80"}),
+     {"PART.iso:4: warning: the drilling cycle G81 drills X11Y10 to Z-8, but no bore block stands "
+      "there (it is within the step of the one of line 2): the hole is not drilled "
+      "[drill-cycle]"}},
     {"IncrementalPositions",
      crlfLines({"G90 G0 Z5", "G0 X10 Y10", "G91", "G1 X5", "G1 X5", "G90", "G1 X30"}),
      {"PART.iso:4: warning: this bore block's position X5Y10 comes from incremental positions "
@@ -250,6 +287,9 @@ const Case cases[] = {
      crlfLines({"G20", "G0 Z.2", "G1 X1 Y1"}),
      {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z5 and the feeds "
       "of the bore blocks then count in inches, not millimetres [inches]"}},
+    {"InchesTakenBackBeforeAnyBoreBlock",
+     crlfLines({"G20", "G21", "G0 Z5", "G0 X10 Y10"}),
+     {}},
     {"LongLine",
      crlfLines({"G0 Z5", "; " + std::string(298, 'C'), "G1 X10 Y0"}),
      {"PART.iso:2: warning: a line of 300 bytes is longer than 255: it is read as lines 2-3, each "
@@ -294,12 +334,30 @@ TEST(CheckerExamplesTest, FindNothingInTheSamplePrograms) {
   for (const char* name : {"plate.iso", "pocket.iso", "worked.iso"}) {
     const std::string source = readFile(std::filesystem::path(ISO2TLV_EXAMPLES) / name);
     ASSERT_FALSE(source.empty()) << name;
-    for (const float step : {0.5f, 2.0f, 5.0f, 30.0f})
+    for (const float step : {0.5f, 2.0f, 5.0f})
       EXPECT_EQ(diagnostics(source, settingsWith(step)), std::vector<std::string>{})
           << name << " with step " << step;
     EXPECT_EQ(diagnostics(source, settingsWith(0), false), std::vector<std::string>{})
         << name << " without a step";
   }
+}
+
+// A step longer than the spacing of the holes drops every second one of
+// the plate's ten; the others are silent at that step as well.
+TEST(CheckerExamplesTest, TellOfTheHolesAStepTooLongDrops) {
+  std::vector<std::string> expected;
+  for (const auto& [line, hole, within] :
+       {std::tuple{6, "X10Y10", "the head's last position"}, {8, "X50Y10", "the one of line 7"},
+        {10, "X90Y10", "the one of line 9"}, {12, "X70Y50", "the one of line 11"},
+        {14, "X30Y50", "the one of line 13"}})
+    expected.push_back("PART.iso:" + std::to_string(line) + ": warning: the drilling cycle G81 drills " +
+                       hole + " to Z-8, but no bore block stands there (it is within the step of " +
+                       within + "): the hole is not drilled [drill-cycle]");
+  const auto examples = std::filesystem::path(ISO2TLV_EXAMPLES);
+  EXPECT_EQ(diagnostics(readFile(examples / "plate.iso"), settingsWith(30)), expected);
+  for (const char* name : {"pocket.iso", "worked.iso"})
+    EXPECT_EQ(diagnostics(readFile(examples / name), settingsWith(30)), std::vector<std::string>{})
+        << name;
 }
 
 // Without a step no line becomes a bore block: the checks of the bore
