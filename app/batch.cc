@@ -534,7 +534,7 @@ int runBatch(const std::vector<std::string>& arguments) {
   if (options.help) return print(helpText);
   if (options.version) return print(versionText);
   if (options.check) return checkAll(options);
-  const StopHandlers stopHandlers(ClosedPipe::stops);
+  const StopHandlers stopHandlers(StopsCaught::allTheCallerLeft);
   int exitCode = 0;
   try {
     for (const std::string& source : options.sources) {

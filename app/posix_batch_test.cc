@@ -281,6 +281,57 @@ class ShellTest : public BatchTest {
   }
 };
 
+// A signal ignored when the program starts stays ignored: nohup's hangup
+// lets the batch run on, and a caller that ignores SIGPIPE gets a closed
+// pipe as a failed write, reported, with every source converted.
+class IgnoredSignalTest : public ShellTest {
+ protected:
+  // Spawned with the signal ignored, which the child inherits.
+  pid_t spawnIgnoring(int signal, const std::vector<std::string>& arguments,
+                      const int* pipeEnds = nullptr) {
+    struct sigaction ignore {}, found {};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(signal, &ignore, &found);
+    const pid_t child = spawn(arguments, pipeEnds);
+    sigaction(signal, &found, nullptr);
+    return child;
+  }
+};
+
+TEST_F(IgnoredSignalTest, AHangupUnderNohupLetsTheBatchRunOn) {
+  writeLongSource(1'000'000);
+  writeFile(path("B.iso"), workedExample);
+  const pid_t child = spawnIgnoring(SIGHUP, {"-qw", "-s", "1", path("PART.iso"), path("B.iso")});
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(waitForTheTemporaryFile()) << "the conversion never got under way";
+  kill(child, SIGHUP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(fs::exists(path("PART.tlv")));
+  EXPECT_EQ(readFile(path("B.tlv")), workedExampleBore);
+}
+
+TEST_F(IgnoredSignalTest, AClosedPipeWithSigpipeIgnoredIsAFailedWrite) {
+  writeFile(path("A.iso"), workedExample);
+  writeFile(path("B.iso"), workedExample);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = spawnIgnoring(SIGPIPE, {"-s", "2", path("A.iso"), path("B.iso")}, ends);
+  // No reader is left once the child has closed its copy of the read end.
+  close(ends[0]);
+  close(ends[1]);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string failed = "iso2tlv: standard output: read or write error\n";
+  EXPECT_EQ(readFile(root_ / "stderr"), failed + failed);
+  EXPECT_EQ(readFile(path("A.tlv")), workedExampleBore);
+  EXPECT_EQ(readFile(path("B.tlv")), workedExampleBore);
+}
+
 // Started with standard descriptors closed, as some supervisors start
 // programs: the files opened must not take their numbers, or what is
 // printed would go into them. A bore program asked for on a closed

@@ -343,7 +343,7 @@ void TtyTerminal::installSignalHandlers() {
   // Ctrl-C, SIGTERM and SIGHUP set the break request and wake readKey.
   linkStopRequest(breakRequest_);
   wakeOnStop(wakePipe_[1]);
-  stopHandlers_.emplace(ClosedPipe::leftAsFound);
+  stopHandlers_.emplace(StopsCaught::breakEndAndHangup);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a signal must end a wait at once

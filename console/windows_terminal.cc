@@ -112,7 +112,7 @@ void WindowsTerminal::open(std::atomic<bool>& breakRequest) {
   // changed and the program ending without giving them back.
   breakRequest_ = &breakRequest;
   linkStopRequest(breakRequest_);
-  stopHandlers_.emplace(ClosedPipe::leftAsFound);
+  stopHandlers_.emplace(StopsCaught::breakEndAndHangup);
   // Keys typed while the program starts stay for the first entry.
   if (SetConsoleMode(input_, inputModeFrom(foundInputMode_)) == 0) {
     stopHandlers_.reset();

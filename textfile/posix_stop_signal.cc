@@ -54,7 +54,7 @@ struct StopHandlers::Found {
   bool caught[std::size(kStopSignals)] = {};
 };
 
-StopHandlers::StopHandlers(ClosedPipe closedPipe) : found_(std::make_unique<Found>()) {
+StopHandlers::StopHandlers(StopsCaught caught) : found_(std::make_unique<Found>()) {
   stopLink.ownRequest.store(false);
   stopLink.signal.store(0);
   struct sigaction action {};
@@ -62,8 +62,15 @@ StopHandlers::StopHandlers(ClosedPipe closedPipe) : found_(std::make_unique<Foun
   action.sa_flags = 0;  // no SA_RESTART: a stop must end a wait at once
   action.sa_handler = onStopSignal;
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    found_->caught[i] = kStopSignals[i] != SIGPIPE || closedPipe == ClosedPipe::stops;
-    if (found_->caught[i]) sigaction(kStopSignals[i], &action, &found_->actions[i]);
+    const bool callerDecides = caught == StopsCaught::allTheCallerLeft;
+    if (kStopSignals[i] == SIGPIPE && !callerDecides) continue;
+    // Ignored at the start, as nohup leaves a hangup, a shell's background
+    // job Ctrl-C, or a caller that wants a closed pipe as a failed write.
+    sigaction(kStopSignals[i], nullptr, &found_->actions[i]);
+    const struct sigaction& was = found_->actions[i];
+    const bool ignored = (was.sa_flags & SA_SIGINFO) == 0 && was.sa_handler == SIG_IGN;
+    found_->caught[i] = !(ignored && callerDecides);
+    if (found_->caught[i]) sigaction(kStopSignals[i], &action, nullptr);
   }
 }
 

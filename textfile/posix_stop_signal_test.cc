@@ -59,7 +59,7 @@ class StopSignalRaisedTest : public StopSignalTest,
                              public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopSignalRaisedTest, SetsTheRequest) {
-  const StopHandlers handlers(ClosedPipe::stops);
+  const StopHandlers handlers(StopsCaught::allTheCallerLeft);
   EXPECT_FALSE(stopRequested());
   raise(GetParam().signal);
   EXPECT_TRUE(stopRequested());
@@ -71,12 +71,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalRaisedTest,
                                          StopCase{"ClosedPipe", SIGPIPE}),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
+// nohup leaves a hangup ignored, a shell's background job Ctrl-C: for the
+// caller's run such a signal changes nothing, while it lives and after. The
+// operator's break key, end request and hangup are caught all the same.
+TEST_F(StopSignalTest, ASignalIgnoredAtTheStartStaysIgnoredForTheCallersRun) {
+  for (const int signal : kWatched) {
+    setHandler(signal, SIG_IGN);
+    {
+      const StopHandlers handlers(StopsCaught::allTheCallerLeft);
+      EXPECT_EQ(handlerOf(signal), SIG_IGN) << signal;
+      raise(signal);
+      EXPECT_FALSE(stopRequested()) << signal;
+      raise(SIGTERM == signal ? SIGINT : SIGTERM);
+      EXPECT_TRUE(stopRequested()) << signal;
+    }
+    EXPECT_EQ(handlerOf(signal), SIG_IGN) << signal;
+    if (signal != SIGPIPE) {
+      {
+        const StopHandlers handlers(StopsCaught::breakEndAndHangup);
+        raise(signal);
+        EXPECT_TRUE(stopRequested()) << signal;
+      }
+      EXPECT_EQ(handlerOf(signal), SIG_IGN) << signal;
+    }
+    setHandler(signal, SIG_DFL);
+  }
+}
+
 TEST_F(StopSignalTest, InstallingAgainClearsAnEarlierRequest) {
   {
-    const StopHandlers first(ClosedPipe::stops);
+    const StopHandlers first(StopsCaught::allTheCallerLeft);
     raise(SIGTERM);
   }
-  const StopHandlers again(ClosedPipe::stops);
+  const StopHandlers again(StopsCaught::allTheCallerLeft);
   EXPECT_FALSE(stopRequested());
 }
 
@@ -86,7 +113,7 @@ TEST_F(StopSignalTest, TheirEndGivesBackTheHandlingFound) {
   setHandler(SIGHUP, SIG_DFL);
   setHandler(SIGPIPE, testsOwnHandler);
   {
-    const StopHandlers handlers(ClosedPipe::stops);
+    const StopHandlers handlers(StopsCaught::allTheCallerLeft);
     for (const int signal : kWatched) EXPECT_NE(handlerOf(signal), testsOwnHandler) << signal;
   }
   EXPECT_EQ(handlerOf(SIGINT), testsOwnHandler);
@@ -98,7 +125,7 @@ TEST_F(StopSignalTest, TheirEndGivesBackTheHandlingFound) {
 TEST_F(StopSignalTest, AClosedPipeLeftAsFoundIsNoStop) {
   setHandler(SIGPIPE, SIG_IGN);
   {
-    const StopHandlers handlers(ClosedPipe::leftAsFound);
+    const StopHandlers handlers(StopsCaught::breakEndAndHangup);
     EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
     raise(SIGPIPE);
     EXPECT_FALSE(stopRequested());
@@ -108,7 +135,7 @@ TEST_F(StopSignalTest, AClosedPipeLeftAsFoundIsNoStop) {
 
 TEST_F(StopSignalTest, ALinkedRequestIsSetAndReadInsteadOfTheOwnOne) {
   std::atomic<bool> breakRequest{false};
-  const StopHandlers handlers(ClosedPipe::leftAsFound);
+  const StopHandlers handlers(StopsCaught::breakEndAndHangup);
   linkStopRequest(&breakRequest);
   raise(SIGINT);
   EXPECT_TRUE(breakRequest.load());
@@ -129,14 +156,14 @@ TEST_F(StopSignalTest, AStopWakesThePipeUntilTheHandlersEnd) {
   ASSERT_EQ(pipe(wake), 0);
   char byte = 1;
   {
-    const StopHandlers handlers(ClosedPipe::leftAsFound);
+    const StopHandlers handlers(StopsCaught::breakEndAndHangup);
     wakeOnStop(wake[1]);
     raise(SIGHUP);
     EXPECT_EQ(read(wake[0], &byte, 1), 1);
   }
   // A stop after their end must not write to a descriptor that may be
   // closed and reused by then.
-  const StopHandlers again(ClosedPipe::leftAsFound);
+  const StopHandlers again(StopsCaught::breakEndAndHangup);
   raise(SIGHUP);
   ::close(wake[1]);
   EXPECT_EQ(read(wake[0], &byte, 1), 0);
@@ -148,7 +175,7 @@ TEST_F(StopSignalTest, AStopWakesThePipeUntilTheHandlersEnd) {
 TEST_F(StopSignalTest, ABlockingReadReturnsAtTheStop) {
   int fifo[2];
   ASSERT_EQ(pipe(fifo), 0);
-  const StopHandlers handlers(ClosedPipe::leftAsFound);
+  const StopHandlers handlers(StopsCaught::breakEndAndHangup);
   const pthread_t reader = pthread_self();
   std::atomic<bool> returned{false};
   // Sent again until the read returns: one that arrives before the read
@@ -181,7 +208,7 @@ TEST_F(StopSignalTest, ABlockingReadReturnsAtTheStop) {
 TEST_F(StopSignalTest, EndByStopEndsByTheSignalThatAskedForIt) {
   EXPECT_EXIT(
       {
-        const StopHandlers handlers(ClosedPipe::stops);
+        const StopHandlers handlers(StopsCaught::allTheCallerLeft);
         raise(SIGINT);
         endByStop();
       },

@@ -12,17 +12,21 @@ namespace iso2tlv {
 // wakes a waiting key read): the program acts on it where it looks. Blocking
 // calls are not resumed after it, so a read that waits returns early.
 
-// Whether standard output's reader going away asks for a stop as well: yes
-// where the output is the program's product (batch mode); the dialogue leaves
-// that case as it found it.
-enum class ClosedPipe { leftAsFound, stops };
+// Which requests are caught. Where the output is the program's product and
+// its caller (a shell, a script, nohup) may have set signals aside (batch
+// mode): every one the caller left, standard output's reader going away
+// among them; one it ignored stays ignored. Where an operator's break key
+// must always work (the dialogue): the break key, an end request and a
+// hangup, whatever the caller set, and a closed pipe left as found. The
+// caller's ignoring is known where the platform tells it (POSIX).
+enum class StopsCaught { allTheCallerLeft, breakEndAndHangup };
 
 // The requests caught while it lives, from a start with the stop request
 // cleared. One at a time, owned by the main flow (batch mode) or by the
 // terminal (the dialogue), which keeps the handling found with it.
 class StopHandlers {
  public:
-  explicit StopHandlers(ClosedPipe closedPipe);
+  explicit StopHandlers(StopsCaught caught);
   StopHandlers(const StopHandlers&) = delete;
   StopHandlers& operator=(const StopHandlers&) = delete;
   // Gives back the handling found, and unlinks a linked request.

@@ -62,8 +62,9 @@ struct StopHandlers::Found {
 };
 
 // A reader of standard output that went away shows on Windows as a failed
-// write, not as an event: closedPipe asks for nothing here.
-StopHandlers::StopHandlers(ClosedPipe) : found_(std::make_unique<Found>()) {
+// write, not as an event, and a caller that set Ctrl-C aside (a new process
+// group) cannot be asked: the same events are caught for either use.
+StopHandlers::StopHandlers(StopsCaught) : found_(std::make_unique<Found>()) {
   if (stopLink.wake == nullptr) {
     stopLink.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     stopLink.runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -53,7 +53,7 @@ struct StopCase {
 class StopSignalSentTest : public StopSignalTest, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopSignalSentTest, SetsTheRequestAndWakesTheKeyRead) {
-  const StopHandlers handlers(ClosedPipe::stops);
+  const StopHandlers handlers(StopsCaught::allTheCallerLeft);
   EXPECT_FALSE(stopRequested());
   send(GetParam().event);
   if (IsSkipped()) return;
@@ -69,16 +69,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, StopSignalSentTest,
 
 TEST_F(StopSignalTest, InstallingAgainClearsAnEarlierRequest) {
   {
-    const StopHandlers first(ClosedPipe::stops);
+    const StopHandlers first(StopsCaught::allTheCallerLeft);
     send(CTRL_C_EVENT);
     ASSERT_TRUE(woken());
   }
-  const StopHandlers again(ClosedPipe::stops);
+  const StopHandlers again(StopsCaught::allTheCallerLeft);
   EXPECT_FALSE(stopRequested());
 }
 
 TEST_F(StopSignalTest, TheirEndGivesBackTheHandlingFound) {
-  { const StopHandlers handlers(ClosedPipe::leftAsFound); }
+  { const StopHandlers handlers(StopsCaught::breakEndAndHangup); }
   send(CTRL_C_EVENT);
   for (int tries = 0; tries < 1000 && ownHandlerCalls.load() == 0; ++tries) Sleep(10);
   EXPECT_EQ(ownHandlerCalls.load(), 1);
@@ -87,7 +87,7 @@ TEST_F(StopSignalTest, TheirEndGivesBackTheHandlingFound) {
 
 TEST_F(StopSignalTest, ALinkedRequestIsSetAndReadInsteadOfTheOwnOne) {
   std::atomic<bool> breakRequest{false};
-  const StopHandlers handlers(ClosedPipe::leftAsFound);
+  const StopHandlers handlers(StopsCaught::breakEndAndHangup);
   linkStopRequest(&breakRequest);
   send(CTRL_C_EVENT);
   ASSERT_TRUE(woken());
@@ -110,7 +110,7 @@ TEST_F(StopSignalTest, ALinkedRequestIsSetAndReadInsteadOfTheOwnOne) {
 TEST(StopSignalEndTest, EndsTheProcessAsTheBreakKeyWould) {
   EXPECT_EXIT(
       {
-        const StopHandlers handlers(ClosedPipe::stops);
+        const StopHandlers handlers(StopsCaught::allTheCallerLeft);
         endByStop();
       },
       testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
