@@ -67,6 +67,21 @@ bool hasAxisWord(std::string_view code, char letter) {
   return false;
 }
 
+// A plunge's depth against a drilling cycle's: by their numbers where both
+// texts read as one ("-3." is "-3.0"), else by the texts.
+bool sameDepth(std::string_view plunge, std::string_view depth) {
+  double p = 0, d = 0;
+  if (!plunge.empty() && !depth.empty() && wordNumber(plunge, p) && wordNumber(depth, d))
+    return p == d;
+  return plunge == depth;
+}
+bool endsAbove(std::string_view plunge, std::string_view depth) {
+  double p = 0, d = 0;
+  if (!plunge.empty() && !depth.empty() && wordNumber(plunge, p) && wordNumber(depth, d))
+    return p > d;
+  return plunge != depth;
+}
+
 std::string positionLine(const AxisStates& axes) {
   return "X" + axes[0].numberText + "Y" + axes[1].numberText;
 }
@@ -190,11 +205,12 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     }
   }
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
+  if (commentTakenAny_) forgetAxesGivenAgain(line, axes);
   if (decision == LineDecision::boreBlock && !plainBoreBlock(axes))
     checkBoreBlock(number, line, axes);
   else if (decision == LineDecision::nothing && marks_.comment && stepGiven_ &&
            commentLetterTaken(line, axes))
-    // The lines after it take what the comment gave.
+    // Told at a bore block that takes what the comment gave, if one does.
     checkCommentLetters(number, line, axes, false);
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
@@ -216,7 +232,8 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
 }
 
 void Checker::finish() {
-  if (inchesLine_ != 0) reportInches();
+  // Without a step no bore block comes to tell a switch at.
+  if (headInchesDue() || (!stepGiven_ && unitsSwitchDue())) tellUnits();
   if (arcs_.count > 0) findings_.countMore("arc", arcs_.count, arcs_.lastLine);
   if (lostHead_.open) closeLostHead();
   if (!headEnded_ && lines_ > 0)
@@ -333,20 +350,49 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
     }
     incremental_ = true;
   }
-  // Told at the first bore block made in inches, or at the end: a G21
-  // before either takes the G20 back.
-  if (gCodes_.has(21)) inchesLine_ = 0;
-  if (!inchesReported_ && inchesLine_ == 0 && gCodes_.has(20)) inchesLine_ = number;
+  // Only the head's units reach the machine; a switch after it changes
+  // what the positions mean, not what the machine reads them as.
+  if (gCodes_.has(20) != gCodes_.has(21)) {
+    units_ = gCodes_.has(20) ? Units::inches : Units::millimetres;
+    unitsLine_ = number;
+    if (decision == LineDecision::copiedAsHead) {
+      headUnits_ = units_;
+      headUnitsLine_ = number;
+    }
+    unitsToTell_ = headInchesDue() || unitsSwitchDue();
+  }
 }
 
-void Checker::reportInches() {
-  inchesReported_ = true;
-  findings_.add(inchesLine_, "inches",
-                "G20 selects inches: " +
-                    (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
-                    "the safety height Z" + settings_.safetyHeightText +
-                    " and the feeds of the bore blocks then count in inches, not millimetres");
-  inchesLine_ = 0;
+// The machine works in the units the copied head leaves it in, millimetres
+// when it sets none.
+bool Checker::headInchesDue() const { return headUnits_ == Units::inches && !headInchesTold_; }
+bool Checker::unitsSwitchDue() const {
+  const Units machine = headUnits_ == Units::inches ? Units::inches : Units::millimetres;
+  return !unitsSwitchTold_ && units_ != Units::none && units_ != machine;
+}
+
+// Told at the first bore block, or at the end: the head's inches, and a
+// switch after the head.
+void Checker::tellUnits() {
+  if (headInchesDue()) {
+    headInchesTold_ = true;
+    findings_.add(headUnitsLine_, "inches",
+                  "G20 selects inches: " +
+                      (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
+                      "the safety height Z" + settings_.safetyHeightText +
+                      " and the feeds of the bore blocks then count in inches, not millimetres");
+  }
+  if (unitsSwitchDue()) {
+    unitsSwitchTold_ = true;
+    const bool inches = units_ == Units::inches;
+    findings_.add(unitsLine_, "inches",
+                  std::string(inches ? "G20" : "G21") +
+                      " after the head does not reach the bore program: the positions after it "
+                      "are in " +
+                      (inches ? "inches" : "millimetres") + ", and the machine reads them in " +
+                      (inches ? "millimetres" : "inches") + ", as the head leaves it");
+  }
+  unitsToTell_ = false;
 }
 
 // The first Z word of a line in a drilling cycle, which has one: the depth
@@ -405,7 +451,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // comment and no incremental mode to tell of: most of them.
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
   if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
-      (incremental_ && !incrementalReported_) || inchesLine_ != 0 ||
+      (incremental_ && !incrementalReported_) || unitsToTell_ || commentTakenAny_ ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
@@ -447,7 +493,7 @@ void Checker::reportAxisWord(std::int64_t number, std::string_view line, const A
 
 // Where a comment's letter changed the line's axes: what the line gives
 // without its comments beside what it gives. On a bore block it changes the
-// block; on another line, the lines after it.
+// block; on another line it is kept for the bore blocks after it.
 void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
                                   const AxisStates& axes, bool boreBlock) {
   AxisStates withoutComments = before_;
@@ -455,7 +501,6 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
   std::vector<std::string> moves;
   std::vector<std::string> words;
   std::vector<std::string> zeroed;  // "X0" for each axis a comment word cleared
-  std::vector<std::string> letters;
   for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
     if (!letterInComment(axis, line, code_)) continue;
@@ -465,34 +510,87 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
     const auto at = static_cast<std::size_t>(axis.position - 1);
     if (followedByNumber(line, at)) {
       moves.push_back(axis.letter + axis.numberText);
+      if (!boreBlock) commentTaken_[i] = {number, moves.back(), false};
     } else if (i < 2) {
       words.push_back("the " + axis.letter + " of the comment word \"" + wordAround(line, at) +
                       "\" is read as this line's " + axis.letter + ", with the value 0");
       zeroed.push_back(axis.letter + "0");
-      letters.push_back(axis.letter);
+      if (!boreBlock) commentTaken_[i] = {number, wordAround(line, at), true};
     }
+    commentTakenAny_ = commentTakenAny_ || !boreBlock;
   }
+  if (!boreBlock) return;
   const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
   if (!moves.empty())
     findings_.report(number, "commented-move", [&] {
       const bool one = moves.size() == 1;
       return "the axis word" + std::string(one ? " " : "s ") + joined(moves, " ") +
-             " inside a comment " + (one ? "is" : "are") + " read as this line's: " +
-             (boreBlock ? "a bore block is written at " + written
-                        : "no bore block is written here, but the lines after it take " +
-                              std::string(one ? "it" : "them") + " until one gives its own");
+             " inside a comment " + (one ? "is" : "are") +
+             " read as this line's: a bore block is written at " + written;
     });
   // The number text stays, so a bore block stands where the program is;
   // it is the distance to the last bore point that goes wrong.
   if (!words.empty())
     findings_.report(number, "comment-axis", [&] {
-      const std::string at = joined(zeroed, " ");
-      return joined(words, "; ") + ": this line is measured as at " + at +
-             (boreBlock ? ", so a bore block is written at " + written +
-                              ", and the lines after it measure from there"
-                        : ", and so are the lines after it until one gives " +
-                              joined(letters, " and ") + " again");
+      return joined(words, "; ") + ": this line is measured as at " + joined(zeroed, " ") +
+             ", so a bore block is written at " + written +
+             ", and the lines after it measure from there";
     });
+}
+
+void Checker::forgetAxesGivenAgain(std::string_view line, const AxisStates& axes) {
+  commentTakenAny_ = false;
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    CommentTaken& taken = commentTaken_[i];
+    if (taken.line == 0) continue;
+    const AxisState& axis = axes[i];
+    if (axis.position > 0 && !letterInComment(axis, line, code_))
+      taken.line = 0;
+    else
+      commentTakenAny_ = true;
+  }
+}
+
+// A bore block whose axis a comment on an earlier line gave, and no line
+// since.
+void Checker::reportCommentTaken(std::int64_t number, const AxisStates& axes) {
+  const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
+  // The moves by the comment lines they came from, in axis order.
+  std::vector<std::string> moves, words, zeroed;
+  std::string group;
+  std::int64_t groupLine = 0;
+  const auto closeGroup = [&] {
+    if (!group.empty()) moves.push_back(group + " from the comment of line " + std::to_string(groupLine));
+    group.clear();
+  };
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    const CommentTaken& taken = commentTaken_[i];
+    if (taken.line == 0) continue;
+    if (taken.cleared) {
+      words.push_back("the " + axes[i].letter + " of the comment word \"" + taken.word +
+                      "\" (line " + std::to_string(taken.line) + ") is read as that line's " +
+                      axes[i].letter + ", with the value 0");
+      zeroed.push_back(axes[i].letter + "0");
+      continue;
+    }
+    if (taken.line != groupLine) closeGroup();
+    group += (group.empty() ? "" : " ") + taken.word;
+    groupLine = taken.line;
+  }
+  closeGroup();
+  if (!moves.empty())
+    findings_.report(number, "commented-move", [&] {
+      return "this bore block takes " + joined(moves, " and ") + ", read as " +
+             (moves.size() == 1 ? "that line's" : "those lines'") + " own: it is written at " +
+             written;
+    });
+  if (!words.empty())
+    findings_.report(number, "comment-axis", [&] {
+      return "this bore block is measured as at " + joined(zeroed, " ") + ": " +
+             joined(words, "; ") + "; it is written at " + written;
+    });
+  commentTaken_ = {};
+  commentTakenAny_ = false;
 }
 
 bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) const {
@@ -501,8 +599,9 @@ bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) 
 }
 
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  if (commentTakenAny_) reportCommentTaken(number, axes);
   if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes, true);
-  if (inchesLine_ != 0) reportInches();
+  if (unitsToTell_) tellUnits();
 
   const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
   // A plunge without a height that comment-depth told of already.
@@ -591,7 +690,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
   if (cycleDepth_.empty()) return;
   const std::string depth = "Z" + cycleDepth_;
   if (decision == LineDecision::boreBlock) {
-    if (axes[2].numberText != cycleDepth_)
+    if (!sameDepth(axes[2].numberText, cycleDepth_))
       findings_.report(number, "drill-cycle", [&] {
         return "the bore block plunges to Z" + axes[2].numberText +
                ", the last Z before it, not to the depth " + depth + " of the drilling cycle " +
@@ -600,14 +699,14 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
     return;
   }
   // No bore block here: the hole's drilled by the one before, if that one
-  // stands at this very place. Else none drills it: the line is within the
-  // step of the last bore block, or no bore block has been written yet (the
-  // hole was positioned in the head).
+  // stands at this very place and goes as deep. Else none drills it: the
+  // line is within the step of the last bore block, or no bore block has
+  // been written yet (the hole was positioned in the head).
   const bool drillsHere = cycleLine_ || hasAxisWord(code_, 'X') || hasAxisWord(code_, 'Y');
   if (!drillsHere) return;
   const bool boreBlockHere =
       lastBore_.line != 0 && lastBore_.x == axes[0].value && lastBore_.y == axes[1].value;
-  if (boreBlockHere && lastBore_.z != cycleDepth_)
+  if (boreBlockHere && endsAbove(lastBore_.z, cycleDepth_))
     findings_.report(number, "drill-cycle", [&] {
       return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +
              ", but the bore block there (line " + std::to_string(lastBore_.line) +

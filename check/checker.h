@@ -61,7 +61,9 @@ class Checker {
   void closeLostHead();
   void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();
-  void reportInches();
+  bool headInchesDue() const;
+  bool unitsSwitchDue() const;
+  void tellUnits();
   void checkLowercase(std::int64_t number, bool inHead);
   static bool axisWordsRead(std::string_view line, const AxisStates& axes);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
@@ -69,6 +71,8 @@ class Checker {
   void reportAxisWord(std::int64_t number, std::string_view line, const AxisState& axis,
                       bool position);
   bool commentLetterTaken(std::string_view line, const AxisStates& axes) const;
+  void forgetAxesGivenAgain(std::string_view line, const AxisStates& axes);
+  void reportCommentTaken(std::int64_t number, const AxisStates& axes);
   void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes,
                            bool boreBlock);
   bool plainBoreBlock(const AxisStates& axes);
@@ -119,9 +123,25 @@ class Checker {
   std::int64_t incrementalLine_ = 0;
   bool incrementalInHead_ = false;
   bool incrementalReported_ = false;
-  bool inchesReported_ = false;
-  std::int64_t inchesLine_ = 0;  // a G20 not yet told of, and not taken back
+  enum class Units { none, millimetres, inches };
+  Units headUnits_ = Units::none;  // as the copied head leaves the machine
+  std::int64_t headUnitsLine_ = 0;
+  Units units_ = Units::none;  // of the positions now
+  std::int64_t unitsLine_ = 0;
+  bool headInchesTold_ = false;
+  bool unitsSwitchTold_ = false;
+  bool unitsToTell_ = false;  // headInchesDue() or unitsSwitchDue()
   LastBore lastBore_;
+  // What a comment on a line without a bore block gave an axis, kept until
+  // a line gives the axis in its code or a bore block takes it: the comment's
+  // line, and its word (the move, or the word whose letter cleared X or Y).
+  struct CommentTaken {
+    std::int64_t line = 0;
+    std::string word;
+    bool cleared = false;
+  };
+  std::array<CommentTaken, 3> commentTaken_;
+  bool commentTakenAny_ = false;
   // The last Z text of a bore block that read whole; at first one that no
   // scan gives.
   NumberText wholeZ_{"?"};

@@ -125,21 +125,25 @@ const Case cases[] = {
       "PART.iso:4: warning: the axis word X70 inside a comment is read as this line's: a bore "
       "block is written at X70Y42.5 Z5 [commented-move]"}},
     // On a line that writes no bore block, what a comment gave reaches the
-    // lines after it.
+    // bore blocks after it, unless a line gives the axis again first.
     {"CommentedOutMovesOnLinesWithoutABoreBlock",
      crlfLines({"G0 Z5", "G1 X10 Y10 Z-2", "; G0 X11 Y11", "(G1 Z-20)", "G1 Y20"}),
-     {"PART.iso:3: warning: the axis words X11 Y11 inside a comment are read as this line's: no "
-      "bore block is written here, but the lines after it take them until one gives its own "
-      "[commented-move]",
-      "PART.iso:4: warning: the axis word Z-20 inside a comment is read as this line's: no bore "
-      "block is written here, but the lines after it take it until one gives its own "
+     {"PART.iso:5: warning: this bore block takes X11 from the comment of line 3 and Z-20 from "
+      "the comment of line 4, read as those lines' own: it is written at X11Y20 Z-20 "
       "[commented-move]"}},
-    // Without it, X1.5 Y1.5 would be a bore block.
+    {"CommentedDepthGivenAgainBeforeTheBoreBlock",
+     crlfLines({"G90 G0 X0 Y0", "G43 H1 Z25.", "G81 X10. Y10. Z-3. R2. F100.", "X30.", "G80",
+                "(PECK DRILL TO Z-20.)", "G83 X50. Y10. Z-20. R2. Q3. F80.", "X70.", "G80"}),
+     {}},
+    // Without it, X1 Y2.9 would be no bore block: 1.9 from the last.
     {"XInCommentWordOnALineWithoutABoreBlock",
-     crlfLines({"G0 X0 Y0 Z5", "G1 X1.5 Y0", "(MAX)", "G1 Y1.5"}),
-     {"PART.iso:3: warning: the X of the comment word \"MAX\" is read as this line's X, with the "
-      "value 0: this line is measured as at X0, and so are the lines after it until one gives X "
-      "again [comment-axis]"}},
+     crlfLines({"G0 X1 Y1 Z5", "(MAX)", "G1 Y2.9"}),
+     {"PART.iso:3: warning: this bore block is measured as at X0: the X of the comment word "
+      "\"MAX\" (line 2) is read as that line's X, with the value 0; it is written at X1Y2.9 Z5 "
+      "[comment-axis]"}},
+    {"XInCommentWordGivenAgainOnTheNextLine",
+     crlfLines({"G90 G0 X0 Y0", "G0 Z5", "G1 X1 Y0 Z-1", "(MAX DEPTH)", "G1 X2 Y0", "G1 X20 Y0"}),
+     {}},
     {"PlungeWithoutHeight",
      crlfLines({"G0 Z", "G1 X10 Y10"}),
      {"PART.iso:1: warning: \"Z\": Z is not followed by a number, so the plunge lines have no Z "
@@ -269,6 +273,11 @@ const Case cases[] = {
      {"PART.iso:4: warning: the drilling cycle G81 drills X11Y10 to Z-8, but no bore block stands "
       "there (it is within the step of the one of line 2): the hole is not drilled "
       "[drill-cycle]"}},
+    // Drilled already, as deep ("-3." is "-3.0") or deeper.
+    {"DrillingCycleAtAHoleDrilledAsDeepOrDeeper",
+     crlfLines({"G0 Z5", "G0 X10 Y10 Z-15", "G82 Z-1.5 R2 P100", "G80", "G0 X30 Y10 Z-3.",
+                "G81 Z-3.0 R2 F80", "G80"}),
+     {}},
     {"IncrementalPositions",
      crlfLines({"G90 G0 Z5", "G0 X10 Y10", "G91", "G1 X5", "G1 X5", "G90", "G1 X30"}),
      {"PART.iso:4: warning: this bore block's position X5Y10 comes from incremental positions "
@@ -287,9 +296,22 @@ const Case cases[] = {
      crlfLines({"G20", "G0 Z.2", "G1 X1 Y1"}),
      {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z5 and the feeds "
       "of the bore blocks then count in inches, not millimetres [inches]"}},
-    {"InchesTakenBackBeforeAnyBoreBlock",
+    {"InchesTakenBackInTheHead",
      crlfLines({"G20", "G21", "G0 Z5", "G0 X10 Y10"}),
      {}},
+    // Only the head's units reach the machine.
+    {"MillimetresAfterAnInchHead",
+     crlfLines({"G20 G90", "G0 Z.2", "G1 X1 Y1", "G21", "G1 X40 Y40"}),
+     {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z5 and the feeds "
+      "of the bore blocks then count in inches, not millimetres [inches]",
+      "PART.iso:4: warning: G21 after the head does not reach the bore program: the positions "
+      "after it are in millimetres, and the machine reads them in inches, as the head leaves it "
+      "[inches]"}},
+    {"InchesAfterAMillimetreHead",
+     crlfLines({"G21 G90", "G0 Z5", "G20", "G1 X1 Y1 Z-.1", "G1 X4 Y4"}),
+     {"PART.iso:3: warning: G20 after the head does not reach the bore program: the positions "
+      "after it are in inches, and the machine reads them in millimetres, as the head leaves it "
+      "[inches]"}},
     {"LongLine",
      crlfLines({"G0 Z5", "; " + std::string(298, 'C'), "G1 X10 Y0"}),
      {"PART.iso:2: warning: a line of 300 bytes is longer than 255: it is read as lines 2-3, each "
@@ -369,8 +391,9 @@ TEST(CheckerWithoutStepTest, MakesTheChecksThatNeedNoStep) {
             (std::vector<std::string>{
                 "PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G20, G0 "
                 "Z5) are not copied [head-end]",
-                "PART.iso:2: warning: G20 selects inches: the step 2, the safety height Z5 and "
-                "the feeds of the bore blocks then count in inches, not millimetres [inches]",
+                "PART.iso:2: warning: G20 after the head does not reach the bore program: the "
+                "positions after it are in inches, and the machine reads them in millimetres, as "
+                "the head leaves it [inches]",
                 "PART.iso:4: warning: the axis words X62.5 Y42.5 inside a comment are read as "
                 "this line's: a bore block is written at X62.5Y42.5 Z5 [commented-move]",
                 "PART.iso:5: warning: the arc (G2) to X0Y0 is 28.6063 long but counts only by its "
@@ -381,10 +404,15 @@ TEST(CheckerWithoutStepTest, MakesTheChecksThatNeedNoStep) {
             (std::vector<std::string>{
                 "PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G20, G0 "
                 "Z5) are not copied [head-end]",
-                "PART.iso:2: warning: G20 selects inches: the safety height Z5 and the feeds of "
-                "the bore blocks then count in inches, not millimetres [inches]",
+                "PART.iso:2: warning: G20 after the head does not reach the bore program: the "
+                "positions after it are in inches, and the machine reads them in millimetres, as "
+                "the head leaves it [inches]",
                 "PART.iso:6: warning: the small axis word x10 is not read: only capital X, Y and "
                 "Z count [lowercase-axis]"}));
+  EXPECT_EQ(diagnostics(crlfLines({"G20", "G0 Z.2", "G1 X1 Y1"}), settingsWith(0), false),
+            std::vector<std::string>{
+                "PART.iso:1: warning: G20 selects inches: the safety height Z5 and the feeds of "
+                "the bore blocks then count in inches, not millimetres [inches]"});
 }
 
 // A finding that many lines share is shown on the first few of them, then
