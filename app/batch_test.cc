@@ -349,7 +349,7 @@ TEST_F(BatchTest, APreviewWithoutMemoryIsAFailureThatLeavesBothAsTheyWere) {
 // and a comment word's X gives a bore block the step does not call for.
 constexpr std::string_view surprisingSource =
     "%\r\n(TOUCH OFF THE Z AXIS)\r\nG21\r\nG90\r\nG43 H1 Z5.\r\nG0 X10 Y10\r\n(EXPIRED)\r\n"
-    "G1 X20 Y10\r\nM30\r\n";
+    "G1 X20 Y10 Z-2\r\nM30\r\n";
 
 // Its diagnostics, behind the name it was given as.
 std::string surprisingDiagnostics(const std::string& name) {

@@ -98,6 +98,17 @@ double machineMoveCode(const GCodes& gCodes) {
   return gCodes.has(53) ? 53 : gCodes.has(28) ? 28 : 30;
 }
 
+// The line's drilling cycle: the highest of G81 to G89, else G76 (fine
+// boring), G74 (tapping the other way) or G73; 0 for none.
+unsigned drillingCycle(const GCodes& gCodes) {
+  const std::uint64_t cycles = (gCodes.high >> (81 - 64)) & 0x1ff;
+  return cycles != 0       ? 80 + static_cast<unsigned>(std::bit_width(cycles))
+         : gCodes.has(76) ? 76
+         : gCodes.has(74) ? 74
+         : gCodes.has(73) ? 73
+                          : 0;
+}
+
 std::string machineMove(double code) {
   if (code == 53) return "a move in machine coordinates (G53)";
   return code == 28 ? "a return to the reference point (G28)"
@@ -166,6 +177,10 @@ Checker::Checker(const ConversionSettings& settings, bool stepGiven, FindingSink
     : settings_(settings), stepGiven_(stepGiven), findings_(findings) {
   for (std::size_t i = 0; i < before_.size(); ++i) before_[i].letter.assign(1, axisLetters[i]);
   checkEntries(settings_, stepGiven_, findings_);
+  const std::string& safety = settings_.safetyHeightText;
+  // A safety height that is no plain number has its own finding.
+  safetyKnown_ = !safety.empty() && isNumberByte(safety[0]) && wordNumber(safety, safetyHeight_);
+  if (!safetyKnown_) anyDrills_ = true;
 }
 
 void Checker::observe(const Conversion& decided, LineDecision decision) {
@@ -220,8 +235,10 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     else
       checkArc(number, axes);
   }
-  if (decision == LineDecision::boreBlock)
+  if (decision == LineDecision::boreBlock) {
     lastBore_ = {number, axes[0].value, axes[1].value, axes[2].numberText};
+    if (!anyDrills_) notePlunge(number, axes[2].numberText);
+  }
   // What the checks take from the line before: the scan of a code starts
   // from its number texts, an arc from its X and Y.
   before_[0].numberText = axes[0].numberText;
@@ -231,7 +248,25 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   before_[2].numberText = axes[2].numberText;
 }
 
+// Until one bore block plunges below the safety height: the first that
+// does not, for a program none of whose bore blocks drills.
+void Checker::notePlunge(std::int64_t number, const NumberText& depth) {
+  double value = 0;
+  if (depth.empty() || !wordNumber(depth, value)) return;
+  if (value < safetyHeight_) {
+    anyDrills_ = true;
+  } else if (firstShallow_.line == 0) {
+    firstShallow_.line = number;
+    firstShallow_.z = depth;
+  }
+}
+
 void Checker::finish() {
+  if (!anyDrills_ && firstShallow_.line != 0)
+    findings_.add(firstShallow_.line, "plunge-height",
+                  "no bore block plunges below the safety height Z" + settings_.safetyHeightText +
+                      ": each plunges to the last Z before it, this first one to Z" +
+                      firstShallow_.z + ", so the bore program drills nothing");
   // Without a step no bore block comes to tell a switch at.
   if (headInchesDue() || (!stepGiven_ && unitsSwitchDue())) tellUnits();
   if (arcs_.count > 0) findings_.countMore("arc", arcs_.count, arcs_.lastLine);
@@ -265,12 +300,16 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
 
   bool setup = false;
   for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
-  if (!setup) return;
+  const unsigned cycle = drillingCycle(gCodes_);
+  if (!setup && cycle == 0) return;
   std::string message = "the head ends at a setup line (" +
                         excerpt(trimmed(code_), 0, excerptLength) +
                         "), not at a move: the bore blocks follow it directly";
   if (gCodes_.has(91)) message += ", in incremental mode (G91)";
   if (gCodes_.has(10)) message += ", right after offset data (G10)";
+  // The copied head leaves the cycle on, and the machine runs the bore
+  // blocks' own lines in it.
+  if (cycle != 0) message += ", in the drilling cycle G" + std::to_string(cycle);
   if (!axes[2].numberText.empty() && !letterInComment(axes[2], line, code_))
     message += ", and the first of them plunge to its Z" + axes[2].numberText;
   findings_.add(number, "head-setup", message);
@@ -329,11 +368,7 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
   if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
   if (gCodes_.has(2)) motion_ = Motion::clockwise;
   if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
-  // The highest drilling cycle of G81 to G89, else G73.
-  const std::uint64_t cycles = (gCodes_.high >> (81 - 64)) & 0x1ff;
-  const unsigned cycle = cycles != 0 ? 80 + static_cast<unsigned>(std::bit_width(cycles))
-                         : gCodes_.has(73) ? 73
-                                           : 0;
+  const unsigned cycle = drillingCycle(gCodes_);
   if (cycle != 0) {
     motion_ = Motion::cycle;
     cycleLine_ = true;

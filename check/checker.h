@@ -132,6 +132,13 @@ class Checker {
   bool unitsSwitchTold_ = false;
   bool unitsToTell_ = false;  // headInchesDue() or unitsSwitchDue()
   LastBore lastBore_;
+  // Whether a bore block drills, its plunge below the safety height; until
+  // one does, the first that does not.
+  void notePlunge(std::int64_t number, const NumberText& depth);
+  bool safetyKnown_ = false;
+  double safetyHeight_ = 0;
+  bool anyDrills_ = false;
+  LastBore firstShallow_;
   // What a comment on a line without a bore block gave an axis, kept until
   // a line gives the axis in its code or a bore block takes it: the comment's
   // line, and its word (the move, or the word whose letter cleared X or Y).

@@ -17,7 +17,8 @@
 namespace iso2tlv {
 namespace {
 
-ConversionSettings settingsWith(float step) { return {"", step, "5", "100", "1000", ""}; }
+// A safety height above every depth the sources below plunge to.
+ConversionSettings settingsWith(float step) { return {"", step, "50", "100", "1000", ""}; }
 
 // The findings of a source written to a fresh directory as PART.iso.
 Findings findingsOf(std::string_view source, const ConversionSettings& settings,
@@ -104,6 +105,11 @@ const Case cases[] = {
      {"PART.iso:1: warning: the head ends at a setup line (G10 L2 P1 X0 Y0 Z-50), not at a move: "
       "the bore blocks follow it directly, right after offset data (G10), and the first of them "
       "plunge to its Z-50 [head-setup]"}},
+    {"HeadEndsAtADrillingCycle",
+     crlfLines({"G0 X10 Y10", "G99 G81 Z-3 R2 F100", "X30", "X50", "G80"}),
+     {"PART.iso:2: warning: the head ends at a setup line (G99 G81 Z-3 R2 F100), not at a move: "
+      "the bore blocks follow it directly, in the drilling cycle G81, and the first of them "
+      "plunge to its Z-3 [head-setup]"}},
     {"XInCommentWord",
      crlfLines({"G0 Z5", "G1 X10 Y10", "(EXPIRED)", "G1 X12 Y10"}),
      {"PART.iso:3: warning: the X of the comment word \"EXPIRED\" is read as this line's X, with "
@@ -273,10 +279,25 @@ const Case cases[] = {
      {"PART.iso:4: warning: the drilling cycle G81 drills X11Y10 to Z-8, but no bore block stands "
       "there (it is within the step of the one of line 2): the hole is not drilled "
       "[drill-cycle]"}},
+    {"FineBoringCycle",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G76 Z-8 R2 Q0.1 F80", "X30 Y10", "G80"}),
+     {"PART.iso:3: warning: the drilling cycle G76 drills X10Y10 to Z-8, but the bore block there "
+      "(line 2) plunges to Z5: the hole is not drilled to depth [drill-cycle]"}},
     // Drilled already, as deep ("-3." is "-3.0") or deeper.
     {"DrillingCycleAtAHoleDrilledAsDeepOrDeeper",
      crlfLines({"G0 Z5", "G0 X10 Y10 Z-15", "G82 Z-1.5 R2 P100", "G80", "G0 X30 Y10 Z-3.",
                 "G81 Z-3.0 R2 F80", "G80"}),
+     {}},
+    // A program that drills with Z moves of its own: each position is
+    // taken at the height it moved at.
+    {"NoBoreBlockPlungesBelowTheSafetyHeight",
+     crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G0 Z60", "G0 X30 Y10",
+                "G1 Z-4", "G0 Z60"}),
+     {"PART.iso:3: warning: no bore block plunges below the safety height Z50: each plunges to the "
+      "last Z before it, this first one to Z60, so the bore program drills nothing "
+      "[plunge-height]"}},
+    {"OneBoreBlockPlungesBelowTheSafetyHeight",
+     crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G1 X40 Y10", "G0 Z60"}),
      {}},
     {"IncrementalPositions",
      crlfLines({"G90 G0 Z5", "G0 X10 Y10", "G91", "G1 X5", "G1 X5", "G90", "G1 X30"}),
@@ -294,7 +315,7 @@ const Case cases[] = {
      {}},
     {"Inches",
      crlfLines({"G20", "G0 Z.2", "G1 X1 Y1"}),
-     {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z5 and the feeds "
+     {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z50 and the feeds "
       "of the bore blocks then count in inches, not millimetres [inches]"}},
     {"InchesTakenBackInTheHead",
      crlfLines({"G20", "G21", "G0 Z5", "G0 X10 Y10"}),
@@ -302,7 +323,7 @@ const Case cases[] = {
     // Only the head's units reach the machine.
     {"MillimetresAfterAnInchHead",
      crlfLines({"G20 G90", "G0 Z.2", "G1 X1 Y1", "G21", "G1 X40 Y40"}),
-     {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z5 and the feeds "
+     {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z50 and the feeds "
       "of the bore blocks then count in inches, not millimetres [inches]",
       "PART.iso:4: warning: G21 after the head does not reach the bore program: the positions "
       "after it are in millimetres, and the machine reads them in inches, as the head leaves it "
@@ -411,7 +432,7 @@ TEST(CheckerWithoutStepTest, MakesTheChecksThatNeedNoStep) {
                 "Z count [lowercase-axis]"}));
   EXPECT_EQ(diagnostics(crlfLines({"G20", "G0 Z.2", "G1 X1 Y1"}), settingsWith(0), false),
             std::vector<std::string>{
-                "PART.iso:1: warning: G20 selects inches: the safety height Z5 and the feeds of "
+                "PART.iso:1: warning: G20 selects inches: the safety height Z50 and the feeds of "
                 "the bore blocks then count in inches, not millimetres [inches]"});
 }
 
