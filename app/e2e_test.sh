@@ -191,15 +191,15 @@ break_during_conversion() {
   echo "ok: Ctrl-C during a conversion leaves whole bore blocks"
 }
 
-# The line editor's keys as the console reports them: Backspace, Left and
-# Esc edit; Tab, Delete and Cyrillic letters are ignored (с is U+0441, which
-# a byte cut from it would type as A). On Linux console/tty_test.sh types
+# The line editor's keys as the console reports them: Backspace, Ctrl-H,
+# Left and Esc edit; Tab, Delete, Alt with a letter and Cyrillic letters are
+# ignored (с is U+0441, which a byte cut from it would type as A). On Linux console/tty_test.sh types
 # them, and resizes the terminal too: Wine's console keeps the size it
 # started with.
 editing_keys() {
   local session=keys
   start_at_first_prompt "$session"
-  t send-keys -t "$session" abc BSpace Left Tab Delete Жс
+  t send-keys -t "$session" abc BSpace Left Tab Delete Жс d C-h M-x
   wait_for "$session" "the entry edited" cursor_is "$session" "49,9,1"
   expect_line "$session" 10 "$first_prompt a"
   t send-keys -t "$session" Escape

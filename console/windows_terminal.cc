@@ -41,8 +41,15 @@ constexpr DWORD kModifiers =
 
 // A key press as the line editor sees it, as on a terminal: a plain Left
 // only, and only the characters 32 to 126 (a Cyrillic letter, Tab and the
-// rest are ignored keys).
+// rest are ignored keys). A key held with Alt types nothing, as it gives no
+// byte of its own on a terminal; AltGr, which the console reports as Right
+// Alt with Left Ctrl, types its character. Ctrl-H gives the byte of
+// Backspace, and is Backspace.
 Key keyFor(const KEY_EVENT_RECORD& event) {
+  const DWORD state = event.dwControlKeyState;
+  const bool altGr = (state & RIGHT_ALT_PRESSED) != 0 && (state & LEFT_CTRL_PRESSED) != 0;
+  if ((state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 && !altGr)
+    return Key{KeyKind::ignored, 0};
   switch (event.wVirtualKeyCode) {
     case VK_BACK: return Key{KeyKind::backspace, 0};
     case VK_LEFT:
@@ -52,6 +59,7 @@ Key keyFor(const KEY_EVENT_RECORD& event) {
     default: break;
   }
   const wchar_t c = event.uChar.UnicodeChar;
+  if (c == 8) return Key{KeyKind::backspace, 0};
   if (c >= 32 && c <= 126) return Key{KeyKind::character, static_cast<unsigned char>(c)};
   return Key{KeyKind::ignored, 0};
 }

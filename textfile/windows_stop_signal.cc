@@ -62,9 +62,13 @@ struct StopHandlers::Found {
 };
 
 // A reader of standard output that went away shows on Windows as a failed
-// write, not as an event, and a caller that set Ctrl-C aside (a new process
-// group) cannot be asked: the same events are caught for either use.
-StopHandlers::StopHandlers(StopsCaught) : found_(std::make_unique<Found>()) {
+// write, not as an event, and whether a caller set Ctrl-C aside (a new
+// process group, or its own choice, which the process inherits) cannot be
+// asked. Batch mode leaves it as it is; the dialogue turns Ctrl-C on, since
+// the operator's break key must work, and leaves it on: the process ends
+// after the dialogue.
+StopHandlers::StopHandlers(StopsCaught caught) : found_(std::make_unique<Found>()) {
+  if (caught == StopsCaught::breakEndAndHangup) SetConsoleCtrlHandler(nullptr, FALSE);
   if (stopLink.wake == nullptr) {
     stopLink.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     stopLink.runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
