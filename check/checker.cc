@@ -109,6 +109,29 @@ unsigned drillingCycle(const GCodes& gCodes) {
                           : 0;
 }
 
+// The G codes whose X, Y and Z words are no position, which the converter
+// reads as one all the same: G4, G10 and G52 in the low set, G65 and G92 in
+// the high one.
+constexpr std::uint64_t nonMovesLow = std::uint64_t{1} << 4 | std::uint64_t{1} << 10 |
+                                      std::uint64_t{1} << 52;
+constexpr std::uint64_t nonMovesHigh = std::uint64_t{1} << (65 - 64) | std::uint64_t{1} << (92 - 64);
+
+unsigned nonMoveCode(const GCodes& gCodes) {
+  for (const unsigned code : {4u, 10u, 52u, 65u, 92u})
+    if (gCodes.has(code)) return code;
+  return 0;
+}
+
+std::string nonMove(unsigned code) {
+  switch (code) {
+    case 4: return "a dwell (G4)";
+    case 10: return "offset data (G10)";
+    case 52: return "a local coordinate shift (G52)";
+    case 65: return "a macro call (G65)";
+    default: return "a position setting (G92)";
+  }
+}
+
 std::string machineMove(double code) {
   if (code == 53) return "a move in machine coordinates (G53)";
   return code == 28 ? "a return to the reference point (G28)"
@@ -220,13 +243,17 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     }
   }
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
-  if (commentTakenAny_) forgetAxesGivenAgain(line, axes);
+  if (wordsTakenAny_) forgetAxesGivenAgain(line, axes);
   if (decision == LineDecision::boreBlock && !plainBoreBlock(axes))
     checkBoreBlock(number, line, axes);
   else if (decision == LineDecision::nothing && marks_.comment && stepGiven_ &&
            commentLetterTaken(line, axes))
     // Told at a bore block that takes what the comment gave, if one does.
     checkCommentLetters(number, line, axes, false);
+  // A G word has its letter among the line's letter places.
+  if (marks_.letterPlaces != 0 && ((gCodes_.low & nonMovesLow) | (gCodes_.high & nonMovesHigh)) != 0 &&
+      !copied && stepGiven_)
+    checkNonMove(number, line, axes, decision);
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise)) {
@@ -486,7 +513,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // comment and no incremental mode to tell of: most of them.
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
   if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
-      (incremental_ && !incrementalReported_) || unitsToTell_ || commentTakenAny_ ||
+      (incremental_ && !incrementalReported_) || unitsToTell_ || wordsTakenAny_ ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
@@ -545,14 +572,14 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
     const auto at = static_cast<std::size_t>(axis.position - 1);
     if (followedByNumber(line, at)) {
       moves.push_back(axis.letter + axis.numberText);
-      if (!boreBlock) commentTaken_[i] = {number, moves.back(), false};
+      if (!boreBlock) wordsTaken_[i] = {number, moves.back(), false};
     } else if (i < 2) {
       words.push_back("the " + axis.letter + " of the comment word \"" + wordAround(line, at) +
                       "\" is read as this line's " + axis.letter + ", with the value 0");
       zeroed.push_back(axis.letter + "0");
-      if (!boreBlock) commentTaken_[i] = {number, wordAround(line, at), true};
+      if (!boreBlock) wordsTaken_[i] = {number, wordAround(line, at), true};
     }
-    commentTakenAny_ = commentTakenAny_ || !boreBlock;
+    wordsTakenAny_ = wordsTakenAny_ || !boreBlock;
   }
   if (!boreBlock) return;
   const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
@@ -574,21 +601,47 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
 }
 
 void Checker::forgetAxesGivenAgain(std::string_view line, const AxisStates& axes) {
-  commentTakenAny_ = false;
+  wordsTakenAny_ = false;
   for (std::size_t i = 0; i < axes.size(); ++i) {
-    CommentTaken& taken = commentTaken_[i];
+    WordTaken& taken = wordsTaken_[i];
     if (taken.line == 0) continue;
     const AxisState& axis = axes[i];
     if (axis.position > 0 && !letterInComment(axis, line, code_))
       taken.line = 0;
     else
-      commentTakenAny_ = true;
+      wordsTakenAny_ = true;
   }
 }
 
-// A bore block whose axis a comment on an earlier line gave, and no line
-// since.
-void Checker::reportCommentTaken(std::int64_t number, const AxisStates& axes) {
+// The words of a G code that is no move, read as a position: the bore block
+// they make, or the next one that takes them.
+void Checker::checkNonMove(std::int64_t number, std::string_view line, const AxisStates& axes,
+                           LineDecision decision) {
+  const unsigned code = nonMoveCode(gCodes_);
+  if (code == 0) return;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < axes.size(); ++i) {
+    const AxisState& axis = axes[i];
+    if (axis.position == 0 || letterInComment(axis, line, code_) ||
+        !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)))
+      continue;
+    words.push_back(axis.letter + axis.numberText);
+    if (decision != LineDecision::boreBlock) {
+      wordsTaken_[i] = {number, words.back(), false, code};
+      wordsTakenAny_ = true;
+    }
+  }
+  if (words.empty() || decision != LineDecision::boreBlock) return;
+  findings_.report(number, "not-a-move", [&] {
+    return nonMove(code) + " is no move, but its " + joined(words, " ") +
+           (words.size() == 1 ? " is" : " are") + " read as a position: a bore block is written at " +
+           positionLine(axes) + " Z" + axes[2].numberText;
+  });
+}
+
+// A bore block whose axis a comment, or a G code that is no move, on an
+// earlier line gave, and no line since.
+void Checker::reportWordsTaken(std::int64_t number, const AxisStates& axes) {
   const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
   // The moves by the comment lines they came from, in axis order.
   std::vector<std::string> moves, words, zeroed;
@@ -599,8 +652,15 @@ void Checker::reportCommentTaken(std::int64_t number, const AxisStates& axes) {
     group.clear();
   };
   for (std::size_t i = 0; i < axes.size(); ++i) {
-    const CommentTaken& taken = commentTaken_[i];
+    const WordTaken& taken = wordsTaken_[i];
     if (taken.line == 0) continue;
+    if (taken.nonMove != 0) {
+      findings_.report(number, "not-a-move", [&] {
+        return "this bore block takes " + taken.word + " from line " + std::to_string(taken.line) +
+               ", " + nonMove(taken.nonMove) + ", which is no move: it is written at " + written;
+      });
+      continue;
+    }
     if (taken.cleared) {
       words.push_back("the " + axes[i].letter + " of the comment word \"" + taken.word +
                       "\" (line " + std::to_string(taken.line) + ") is read as that line's " +
@@ -624,8 +684,8 @@ void Checker::reportCommentTaken(std::int64_t number, const AxisStates& axes) {
       return "this bore block is measured as at " + joined(zeroed, " ") + ": " +
              joined(words, "; ") + "; it is written at " + written;
     });
-  commentTaken_ = {};
-  commentTakenAny_ = false;
+  wordsTaken_ = {};
+  wordsTakenAny_ = false;
 }
 
 bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) const {
@@ -634,7 +694,7 @@ bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) 
 }
 
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
-  if (commentTakenAny_) reportCommentTaken(number, axes);
+  if (wordsTakenAny_) reportWordsTaken(number, axes);
   if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes, true);
   if (unitsToTell_) tellUnits();
 

@@ -72,7 +72,9 @@ class Checker {
                       bool position);
   bool commentLetterTaken(std::string_view line, const AxisStates& axes) const;
   void forgetAxesGivenAgain(std::string_view line, const AxisStates& axes);
-  void reportCommentTaken(std::int64_t number, const AxisStates& axes);
+  void reportWordsTaken(std::int64_t number, const AxisStates& axes);
+  void checkNonMove(std::int64_t number, std::string_view line, const AxisStates& axes,
+                    LineDecision decision);
   void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes,
                            bool boreBlock);
   bool plainBoreBlock(const AxisStates& axes);
@@ -139,16 +141,18 @@ class Checker {
   double safetyHeight_ = 0;
   bool anyDrills_ = false;
   LastBore firstShallow_;
-  // What a comment on a line without a bore block gave an axis, kept until
-  // a line gives the axis in its code or a bore block takes it: the comment's
-  // line, and its word (the move, or the word whose letter cleared X or Y).
-  struct CommentTaken {
+  // What a line without a bore block gave an axis from a comment or from
+  // the words of a G code that is no move, kept until a line gives the axis
+  // in its code or a bore block takes it: the line, and the word (the move,
+  // or the comment word whose letter cleared X or Y).
+  struct WordTaken {
     std::int64_t line = 0;
     std::string word;
     bool cleared = false;
+    unsigned nonMove = 0;  // the G code, 0 for a comment
   };
-  std::array<CommentTaken, 3> commentTaken_;
-  bool commentTakenAny_ = false;
+  std::array<WordTaken, 3> wordsTaken_;
+  bool wordsTakenAny_ = false;
   // The last Z text of a bore block that read whole; at first one that no
   // scan gives.
   NumberText wholeZ_{"?"};

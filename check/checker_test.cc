@@ -299,6 +299,19 @@ const Case cases[] = {
     {"OneBoreBlockPlungesBelowTheSafetyHeight",
      crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G1 X40 Y10", "G0 Z60"}),
      {}},
+    // A dwell's X is a time; a position setting's words name no place to go.
+    {"WordsOfGCodesThatAreNoMove",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G1 Z-2", "G4 X1.5", "G0 Z5", "G0 X20 Y10", "G4 X21",
+                "G1 Y20", "G92 X0 Y0"}),
+     {"PART.iso:4: warning: a dwell (G4) is no move, but its X1.5 is read as a position: a bore "
+      "block is written at X1.5Y10 Z-2 [not-a-move]",
+      "PART.iso:8: warning: this bore block takes X21 from line 7, a dwell (G4), which is no "
+      "move: it is written at X21Y20 Z5 [not-a-move]",
+      "PART.iso:9: warning: a position setting (G92) is no move, but its X0 Y0 are read as a "
+      "position: a bore block is written at X0Y0 Z5 [not-a-move]"}},
+    {"DwellWithoutAxisWordsOrGivenAgain",
+     crlfLines({"G0 Z5", "G1 X10 Y10 Z-2", "G4 P500", "G1 X20", "G4 X21", "G1 X30 Y20"}),
+     {}},
     {"IncrementalPositions",
      crlfLines({"G90 G0 Z5", "G0 X10 Y10", "G91", "G1 X5", "G1 X5", "G90", "G1 X30"}),
      {"PART.iso:4: warning: this bore block's position X5Y10 comes from incremental positions "
