@@ -244,6 +244,9 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   }
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
   if (wordsTakenAny_) forgetAxesGivenAgain(line, axes);
+  if (cycleEndLine_ != 0 && axes[2].position > 0 && !letterInComment(axes[2], line, code_) &&
+      followedByNumber(line, static_cast<std::size_t>(axes[2].position - 1)))
+    cycleEndLine_ = 0;
   if (decision == LineDecision::boreBlock && !plainBoreBlock(axes))
     checkBoreBlock(number, line, axes);
   else if (decision == LineDecision::nothing && marks_.comment && stepGiven_ &&
@@ -392,6 +395,7 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
     return;
   }
   // The line's motion words, taken in this order whatever their order.
+  const bool inCycle = motion_ == Motion::cycle;
   if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
   if (gCodes_.has(2)) motion_ = Motion::clockwise;
   if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
@@ -402,6 +406,7 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
     cycleName_ = "G" + std::to_string(cycle);
   }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
+  if (inCycle && motion_ != Motion::cycle && !cycleDepth_.empty()) cycleEndLine_ = number;
 
   if (gCodes_.has(90)) incremental_ = false;
   if (gCodes_.has(91)) {
@@ -514,6 +519,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
   if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
       (incremental_ && !incrementalReported_) || unitsToTell_ || wordsTakenAny_ ||
+      cycleEndLine_ != 0 ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
@@ -697,6 +703,14 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   if (wordsTakenAny_) reportWordsTaken(number, axes);
   if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes, true);
   if (unitsToTell_) tellUnits();
+  // After the cycle the plunge lines keep its depth, until a line gives Z:
+  // a move away at the height the cycle returned to becomes a hole.
+  if (cycleEndLine_ != 0 && sameDepth(axes[2].numberText, cycleDepth_))
+    findings_.report(number, "drill-cycle", [&] {
+      return "this bore block plunges to Z" + axes[2].numberText + ", the depth of the drilling "
+             "cycle " + cycleName_ + " that line " + std::to_string(cycleEndLine_) +
+             " ended: no line since gave Z, and the program only moves here";
+    });
 
   const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
   // A plunge without a height that comment-depth told of already.

@@ -121,6 +121,8 @@ class Checker {
   bool cycleLine_ = false;  // the current line calls the cycle itself
   std::string cycleName_;
   std::string cycleDepth_;  // empty while no cycle line gave a Z
+  // The line that ended a cycle with a depth, until a line gives Z.
+  std::int64_t cycleEndLine_ = 0;
   bool incremental_ = false;
   std::int64_t incrementalLine_ = 0;
   bool incrementalInHead_ = false;

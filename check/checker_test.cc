@@ -283,6 +283,12 @@ const Case cases[] = {
      crlfLines({"G0 Z5", "G0 X10 Y10", "G76 Z-8 R2 Q0.1 F80", "X30 Y10", "G80"}),
      {"PART.iso:3: warning: the drilling cycle G76 drills X10Y10 to Z-8, but the bore block there "
       "(line 2) plunges to Z5: the hole is not drilled to depth [drill-cycle]"}},
+    // After G80 a move without a Z keeps the cycle's depth.
+    {"MoveAfterACycleAtItsDepth",
+     crlfLines({"G0 Z5", "G81 X10 Y10 Z-8 R2 F80", "X30 Y10", "G80", "G0 X100 Y100", "G0 Z25.",
+                "G0 X0 Y0"}),
+     {"PART.iso:5: warning: this bore block plunges to Z-8, the depth of the drilling cycle G81 "
+      "that line 4 ended: no line since gave Z, and the program only moves here [drill-cycle]"}},
     // Drilled already, as deep ("-3." is "-3.0") or deeper.
     {"DrillingCycleAtAHoleDrilledAsDeepOrDeeper",
      crlfLines({"G0 Z5", "G0 X10 Y10 Z-15", "G82 Z-1.5 R2 P100", "G80", "G0 X30 Y10 Z-3.",
