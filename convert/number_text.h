@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -54,8 +53,11 @@ class NumberText {
   const char* begin() const { return bytes_; }
   const char* end() const { return bytes_ + size_; }
 
+  // Word by word: the two words are the whole of it, the length included,
+  // and a library call would cost more than the compare.
   friend bool operator==(const NumberText& a, const NumberText& b) {
-    return std::memcmp(&a, &b, sizeof(NumberText)) == 0;
+    return wordAt(a.bytes_) == wordAt(b.bytes_) &&
+           wordAt(a.bytes_ + byteWordSize) == wordAt(b.bytes_ + byteWordSize);
   }
   friend bool operator==(const NumberText& a, std::string_view b) { return a.view() == b; }
   friend std::string operator+(std::string a, const NumberText& b) { return a.append(b.view()); }
