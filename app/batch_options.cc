@@ -281,7 +281,7 @@ std::string checkTogether(const BatchOptions& options) {
   if (options.previewName &&
       nameTheSameEntry(*options.previewName,
                        options.outputName.value_or(boreProgramNameFor(options.sources[0]))))
-    return "--preview names the bore program's own file '" + *options.previewName + "'";
+    return "--preview names the bore program's own file " + quoted(*options.previewName);
   return overlapProblem(options.sources);
 }
 

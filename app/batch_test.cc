@@ -172,6 +172,8 @@ TEST(ParseCommandLine, NamesTheProblemOfABadCommandLine) {
       // would break the message or reach the terminal.
       {{"-s", "5\r", "a"}, "invalid value '5\\r' for --step: '\\r' is not part of the number"},
       {{"-s2", "--st\x1b[2J=1", "a"}, "unrecognized option '--st\\x1B[2J=1'"},
+      {{"-s2", "-o", "x\x1b.tlv", "--preview", "x\x1b.tlv", "a.iso"},
+       "--preview names the bore program's own file 'x\\x1B.tlv'"},
   };
   for (const BadCommandLine& c : cases)
     EXPECT_EQ(parseCommandLine(c.arguments).usageError, c.usageError)

@@ -189,10 +189,10 @@ file_size_limit
 file_size_limit_mid_pass
 closed_error_output
 if [[ -z $stalling_file_system ]]; then
-  echo "2 passed, 0 failed (the stalls need libfuse3)"
+  echo "3 passed, 0 failed (the stalls need libfuse3)"
 elif ! stalled_read; then
-  echo "2 passed, 0 failed (no file system can be mounted here)"
+  echo "3 passed, 0 failed (no file system can be mounted here)"
 else
   stalled_write
-  echo "4 passed, 0 failed"
+  echo "5 passed, 0 failed"
 fi

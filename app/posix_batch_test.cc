@@ -113,7 +113,6 @@ TEST_F(BatchTest, RefusesARunWhoseBoreProgramALinkedSourceReaches) {
   });
 }
 
-// A backslash is part of a file's name here, not a separator.
 // A name may hold any byte but "/": one that breaks the line or moves the
 // terminal's cursor shows escaped in every line that names it.
 TEST_F(BatchTest, NamesShowTheirControlBytesEscaped) {
@@ -126,6 +125,7 @@ TEST_F(BatchTest, NamesShowTheirControlBytesEscaped) {
   EXPECT_EQ(readFile(path("PART\x1b[2J.tlv")), workedExampleBore);
 }
 
+// A backslash is part of a file's name here, not a separator.
 TEST(BoreProgramName, TakesABackslashAsPartOfTheName) {
   EXPECT_EQ(boreProgramNameFor("jobs.d\\PART.iso"), "jobs.tlv");
   EXPECT_EQ(boreProgramNameFor("C:PART.iso"), "C:PART.tlv");
@@ -300,7 +300,7 @@ class IgnoredSignalTest : public ShellTest {
 };
 
 TEST_F(IgnoredSignalTest, AHangupUnderNohupLetsTheBatchRunOn) {
-  writeLongSource(1'000'000);
+  writeLongSource();
   writeFile(path("B.iso"), workedExample);
   const pid_t child = spawnIgnoring(SIGHUP, {"-qw", "-s", "1", path("PART.iso"), path("B.iso")});
   ASSERT_GT(child, 0);

@@ -67,19 +67,15 @@ bool hasAxisWord(std::string_view code, char letter) {
   return false;
 }
 
-// A plunge's depth against a drilling cycle's: by their numbers where both
-// texts read as one ("-3." is "-3.0"), else by the texts.
-bool sameDepth(std::string_view plunge, std::string_view depth) {
+// A plunge's depth against a drilling cycle's, by their numbers where both
+// texts read as one ("-3." is "-3.0"), else by the texts: -1 where the
+// plunge ends deeper, 0 at the same depth, 1 above it or where the texts
+// differ and either reads as no number.
+int plungeAgainstDepth(std::string_view plunge, std::string_view depth) {
   double p = 0, d = 0;
   if (!plunge.empty() && !depth.empty() && wordNumber(plunge, p) && wordNumber(depth, d))
-    return p == d;
-  return plunge == depth;
-}
-bool endsAbove(std::string_view plunge, std::string_view depth) {
-  double p = 0, d = 0;
-  if (!plunge.empty() && !depth.empty() && wordNumber(plunge, p) && wordNumber(depth, d))
-    return p > d;
-  return plunge != depth;
+    return p < d ? -1 : p == d ? 0 : 1;
+  return plunge == depth ? 0 : 1;
 }
 
 std::string positionLine(const AxisStates& axes) {
@@ -110,14 +106,18 @@ unsigned drillingCycle(const GCodes& gCodes) {
 }
 
 // The G codes whose X, Y and Z words are no position, which the converter
-// reads as one all the same: G4, G10 and G52 in the low set, G65 and G92 in
-// the high one.
-constexpr std::uint64_t nonMovesLow = std::uint64_t{1} << 4 | std::uint64_t{1} << 10 |
-                                      std::uint64_t{1} << 52;
-constexpr std::uint64_t nonMovesHigh = std::uint64_t{1} << (65 - 64) | std::uint64_t{1} << (92 - 64);
+// reads as one all the same, and the set GCodes keeps of them.
+constexpr unsigned nonMoves[] = {4, 10, 52, 92};
+constexpr GCodes nonMoveSet = [] {
+  GCodes set;
+  for (const unsigned code : nonMoves)
+    (code < 64 ? set.low : set.high) |= std::uint64_t{1} << (code % 64);
+  return set;
+}();
 
+// The line's first such code; 0 for none.
 unsigned nonMoveCode(const GCodes& gCodes) {
-  for (const unsigned code : {4u, 10u, 52u, 65u, 92u})
+  for (const unsigned code : nonMoves)
     if (gCodes.has(code)) return code;
   return 0;
 }
@@ -127,7 +127,6 @@ std::string nonMove(unsigned code) {
     case 4: return "a dwell (G4)";
     case 10: return "offset data (G10)";
     case 52: return "a local coordinate shift (G52)";
-    case 65: return "a macro call (G65)";
     default: return "a position setting (G92)";
   }
 }
@@ -202,8 +201,8 @@ Checker::Checker(const ConversionSettings& settings, bool stepGiven, FindingSink
   checkEntries(settings_, stepGiven_, findings_);
   const std::string& safety = settings_.safetyHeightText;
   // A safety height that is no plain number has its own finding.
-  safetyKnown_ = !safety.empty() && isNumberByte(safety[0]) && wordNumber(safety, safetyHeight_);
-  if (!safetyKnown_) anyDrills_ = true;
+  if (safety.empty() || !isNumberByte(safety[0]) || !wordNumber(safety, safetyHeight_))
+    anyDrills_ = true;
 }
 
 void Checker::observe(const Conversion& decided, LineDecision decision) {
@@ -243,7 +242,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     }
   }
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
-  if (wordsTakenAny_) forgetAxesGivenAgain(line, axes);
+  if (wordsTakenAny_) forgetAxesGivenAgain(axes);
   if (cycleEndLine_ != 0 && axes[2].position > 0 && !letterInComment(axes[2], line, code_) &&
       followedByNumber(line, static_cast<std::size_t>(axes[2].position - 1)))
     cycleEndLine_ = 0;
@@ -251,11 +250,11 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     checkBoreBlock(number, line, axes);
   else if (decision == LineDecision::nothing && marks_.comment && stepGiven_ &&
            commentLetterTaken(line, axes))
-    // Told at a bore block that takes what the comment gave, if one does.
-    checkCommentLetters(number, line, axes, false);
-  // A G word has its letter among the line's letter places.
-  if (marks_.letterPlaces != 0 && ((gCodes_.low & nonMovesLow) | (gCodes_.high & nonMovesHigh)) != 0 &&
-      !copied && stepGiven_)
+    keepCommentWords(number, line, axes);
+  // The letter places first, in a register: most lines hold no G word.
+  if (marks_.letterPlaces != 0 &&
+      ((gCodes_.low & nonMoveSet.low) | (gCodes_.high & nonMoveSet.high)) != 0 && !copied &&
+      stepGiven_)
     checkNonMove(number, line, axes, decision);
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
@@ -297,8 +296,11 @@ void Checker::finish() {
                   "no bore block plunges below the safety height Z" + settings_.safetyHeightText +
                       ": each plunges to the last Z before it, this first one to Z" +
                       firstShallow_.z + ", so the bore program drills nothing");
-  // Without a step no bore block comes to tell a switch at.
-  if (headInchesDue() || (!stepGiven_ && unitsSwitchDue())) tellUnits();
+  // The head's inches count for the closing block too; a switch after the
+  // head only where bore blocks would show it, which without a step none
+  // does.
+  if (headInchesDue()) tellHeadInches();
+  if (!stepGiven_ && unitsSwitchDue()) tellUnitsSwitch();
   if (arcs_.count > 0) findings_.countMore("arc", arcs_.count, arcs_.lastLine);
   if (lostHead_.open) closeLostHead();
   if (!headEnded_ && lines_ > 0)
@@ -332,7 +334,8 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
   const unsigned cycle = drillingCycle(gCodes_);
   if (!setup && cycle == 0) return;
-  std::string message = "the head ends at a setup line (" +
+  std::string message = std::string(setup ? "the head ends at a setup line ("
+                                           : "the head ends at a drilling cycle's line (") +
                         excerpt(trimmed(code_), 0, excerptLength) +
                         "), not at a move: the bore blocks follow it directly";
   if (gCodes_.has(91)) message += ", in incremental mode (G91)";
@@ -441,25 +444,29 @@ bool Checker::unitsSwitchDue() const {
 // Told at the first bore block, or at the end: the head's inches, and a
 // switch after the head.
 void Checker::tellUnits() {
-  if (headInchesDue()) {
-    headInchesTold_ = true;
-    findings_.add(headUnitsLine_, "inches",
-                  "G20 selects inches: " +
-                      (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
-                      "the safety height Z" + settings_.safetyHeightText +
-                      " and the feeds of the bore blocks then count in inches, not millimetres");
-  }
-  if (unitsSwitchDue()) {
-    unitsSwitchTold_ = true;
-    const bool inches = units_ == Units::inches;
-    findings_.add(unitsLine_, "inches",
-                  std::string(inches ? "G20" : "G21") +
-                      " after the head does not reach the bore program: the positions after it "
-                      "are in " +
-                      (inches ? "inches" : "millimetres") + ", and the machine reads them in " +
-                      (inches ? "millimetres" : "inches") + ", as the head leaves it");
-  }
+  if (headInchesDue()) tellHeadInches();
+  if (unitsSwitchDue()) tellUnitsSwitch();
   unitsToTell_ = false;
+}
+
+void Checker::tellHeadInches() {
+  headInchesTold_ = true;
+  findings_.add(headUnitsLine_, "inches",
+                "G20 selects inches: " +
+                    (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
+                    "the safety height Z" + settings_.safetyHeightText +
+                    " and the feeds of the bore blocks then count in inches, not millimetres");
+}
+
+void Checker::tellUnitsSwitch() {
+  unitsSwitchTold_ = true;
+  const bool inches = units_ == Units::inches;
+  findings_.add(unitsLine_, "inches",
+                std::string(inches ? "G20" : "G21") +
+                    " after the head does not reach the bore program: the positions after it "
+                    "are in " +
+                    (inches ? "inches" : "millimetres") + ", and the machine reads them in " +
+                    (inches ? "millimetres" : "inches") + ", as the head leaves it");
 }
 
 // The first Z word of a line in a drilling cycle, which has one: the depth
@@ -559,16 +566,15 @@ void Checker::reportAxisWord(std::int64_t number, std::string_view line, const A
   });
 }
 
-// Where a comment's letter changed the line's axes: what the line gives
-// without its comments beside what it gives. On a bore block it changes the
-// block; on another line it is kept for the bore blocks after it.
-void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
-                                  const AxisStates& axes, bool boreBlock) {
+// The axis words a comment gave the line, as its code alone does not: what
+// the line gives without its comments beside what it gives. `word` is the
+// move ("X62.5"), or for a letter without a number (cleared) the comment
+// word it stands in ("EXPIRED").
+std::vector<Checker::CommentWord> Checker::commentWords(std::string_view line,
+                                                        const AxisStates& axes) {
   AxisStates withoutComments = before_;
   scanLine(withoutComments, code_);
-  std::vector<std::string> moves;
-  std::vector<std::string> words;
-  std::vector<std::string> zeroed;  // "X0" for each axis a comment word cleared
+  std::vector<CommentWord> words;
   for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
     if (!letterInComment(axis, line, code_)) continue;
@@ -576,18 +582,28 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
                          (i < 2 && axis.value != withoutComments[i].value);
     if (!changed) continue;
     const auto at = static_cast<std::size_t>(axis.position - 1);
-    if (followedByNumber(line, at)) {
-      moves.push_back(axis.letter + axis.numberText);
-      if (!boreBlock) wordsTaken_[i] = {number, moves.back(), false};
-    } else if (i < 2) {
-      words.push_back("the " + axis.letter + " of the comment word \"" + wordAround(line, at) +
-                      "\" is read as this line's " + axis.letter + ", with the value 0");
-      zeroed.push_back(axis.letter + "0");
-      if (!boreBlock) wordsTaken_[i] = {number, wordAround(line, at), true};
-    }
-    wordsTakenAny_ = wordsTakenAny_ || !boreBlock;
+    if (followedByNumber(line, at))
+      words.push_back({i, axis.letter + axis.numberText, false});
+    else if (i < 2)
+      words.push_back({i, wordAround(line, at), true});
   }
-  if (!boreBlock) return;
+  return words;
+}
+
+// A bore block that a comment's words changed.
+void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
+                                  const AxisStates& axes) {
+  std::vector<std::string> moves, words, zeroed;  // zeroed: "X0" for each cleared axis
+  for (const CommentWord& word : commentWords(line, axes)) {
+    const std::string& letter = axes[word.axis].letter;
+    if (!word.cleared) {
+      moves.push_back(word.word);
+      continue;
+    }
+    words.push_back("the " + letter + " of the comment word \"" + word.word +
+                    "\" is read as this line's " + letter + ", with the value 0");
+    zeroed.push_back(letter + "0");
+  }
   const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
   if (!moves.empty())
     findings_.report(number, "commented-move", [&] {
@@ -606,13 +622,24 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
     });
 }
 
-void Checker::forgetAxesGivenAgain(std::string_view line, const AxisStates& axes) {
+// On a line without a bore block the comment's words are kept for the bore
+// block that takes them.
+void Checker::keepCommentWords(std::int64_t number, std::string_view line,
+                               const AxisStates& axes) {
+  for (CommentWord& word : commentWords(line, axes)) {
+    wordsTaken_[word.axis] = {number, std::move(word.word), word.cleared};
+    wordsTakenAny_ = true;
+  }
+}
+
+void Checker::forgetAxesGivenAgain(const AxisStates& axes) {
   wordsTakenAny_ = false;
   for (std::size_t i = 0; i < axes.size(); ++i) {
     WordTaken& taken = wordsTaken_[i];
     if (taken.line == 0) continue;
-    const AxisState& axis = axes[i];
-    if (axis.position > 0 && !letterInComment(axis, line, code_))
+    // The line's own letter, in its code or its comment, stands for the
+    // axis now, and is checked as this line's.
+    if (axes[i].position > 0)
       taken.line = 0;
     else
       wordsTakenAny_ = true;
@@ -628,8 +655,11 @@ void Checker::checkNonMove(std::int64_t number, std::string_view line, const Axi
   std::vector<std::string> words;
   for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
+    // A word that leaves the axis as it was moves nothing either way.
+    const bool changed = axis.numberText != before_[i].numberText ||
+                         (i < 2 && axis.value != before_[i].value);
     if (axis.position == 0 || letterInComment(axis, line, code_) ||
-        !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)))
+        !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)) || !changed)
       continue;
     words.push_back(axis.letter + axis.numberText);
     if (decision != LineDecision::boreBlock) {
@@ -701,11 +731,11 @@ bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) 
 
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
   if (wordsTakenAny_) reportWordsTaken(number, axes);
-  if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes, true);
+  if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes);
   if (unitsToTell_) tellUnits();
   // After the cycle the plunge lines keep its depth, until a line gives Z:
   // a move away at the height the cycle returned to becomes a hole.
-  if (cycleEndLine_ != 0 && sameDepth(axes[2].numberText, cycleDepth_))
+  if (cycleEndLine_ != 0 && plungeAgainstDepth(axes[2].numberText, cycleDepth_) == 0)
     findings_.report(number, "drill-cycle", [&] {
       return "this bore block plunges to Z" + axes[2].numberText + ", the depth of the drilling "
              "cycle " + cycleName_ + " that line " + std::to_string(cycleEndLine_) +
@@ -799,7 +829,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
   if (cycleDepth_.empty()) return;
   const std::string depth = "Z" + cycleDepth_;
   if (decision == LineDecision::boreBlock) {
-    if (!sameDepth(axes[2].numberText, cycleDepth_))
+    if (plungeAgainstDepth(axes[2].numberText, cycleDepth_) != 0)
       findings_.report(number, "drill-cycle", [&] {
         return "the bore block plunges to Z" + axes[2].numberText +
                ", the last Z before it, not to the depth " + depth + " of the drilling cycle " +
@@ -815,7 +845,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
   if (!drillsHere) return;
   const bool boreBlockHere =
       lastBore_.line != 0 && lastBore_.x == axes[0].value && lastBore_.y == axes[1].value;
-  if (boreBlockHere && endsAbove(lastBore_.z, cycleDepth_))
+  if (boreBlockHere && plungeAgainstDepth(lastBore_.z, cycleDepth_) > 0)
     findings_.report(number, "drill-cycle", [&] {
       return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +
              ", but the bore block there (line " + std::to_string(lastBore_.line) +

@@ -64,6 +64,8 @@ class Checker {
   bool headInchesDue() const;
   bool unitsSwitchDue() const;
   void tellUnits();
+  void tellHeadInches();
+  void tellUnitsSwitch();
   void checkLowercase(std::int64_t number, bool inHead);
   static bool axisWordsRead(std::string_view line, const AxisStates& axes);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
@@ -71,12 +73,18 @@ class Checker {
   void reportAxisWord(std::int64_t number, std::string_view line, const AxisState& axis,
                       bool position);
   bool commentLetterTaken(std::string_view line, const AxisStates& axes) const;
-  void forgetAxesGivenAgain(std::string_view line, const AxisStates& axes);
+  void forgetAxesGivenAgain(const AxisStates& axes);
   void reportWordsTaken(std::int64_t number, const AxisStates& axes);
   void checkNonMove(std::int64_t number, std::string_view line, const AxisStates& axes,
                     LineDecision decision);
-  void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes,
-                           bool boreBlock);
+  struct CommentWord {
+    std::size_t axis;
+    std::string word;
+    bool cleared;
+  };
+  std::vector<CommentWord> commentWords(std::string_view line, const AxisStates& axes);
+  void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
+  void keepCommentWords(std::int64_t number, std::string_view line, const AxisStates& axes);
   bool plainBoreBlock(const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkOddNumbers(std::int64_t number, const AxisStates& axes);
@@ -139,10 +147,12 @@ class Checker {
   // Whether a bore block drills, its plunge below the safety height; until
   // one does, the first that does not.
   void notePlunge(std::int64_t number, const NumberText& depth);
-  bool safetyKnown_ = false;
   double safetyHeight_ = 0;
-  bool anyDrills_ = false;
-  LastBore firstShallow_;
+  bool anyDrills_ = false;  // also when the safety height is no number
+  struct {
+    std::int64_t line = 0;
+    NumberText z;
+  } firstShallow_;
   // What a line without a bore block gave an axis from a comment or from
   // the words of a G code that is no move, kept until a line gives the axis
   // in its code or a bore block takes it: the line, and the word (the move,

@@ -107,9 +107,9 @@ const Case cases[] = {
       "plunge to its Z-50 [head-setup]"}},
     {"HeadEndsAtADrillingCycle",
      crlfLines({"G0 X10 Y10", "G99 G81 Z-3 R2 F100", "X30", "X50", "G80"}),
-     {"PART.iso:2: warning: the head ends at a setup line (G99 G81 Z-3 R2 F100), not at a move: "
-      "the bore blocks follow it directly, in the drilling cycle G81, and the first of them "
-      "plunge to its Z-3 [head-setup]"}},
+     {"PART.iso:2: warning: the head ends at a drilling cycle's line (G99 G81 Z-3 R2 F100), not "
+      "at a move: the bore blocks follow it directly, in the drilling cycle G81, and the first "
+      "of them plunge to its Z-3 [head-setup]"}},
     {"XInCommentWord",
      crlfLines({"G0 Z5", "G1 X10 Y10", "(EXPIRED)", "G1 X12 Y10"}),
      {"PART.iso:3: warning: the X of the comment word \"EXPIRED\" is read as this line's X, with "
@@ -137,6 +137,11 @@ const Case cases[] = {
      {"PART.iso:5: warning: this bore block takes X11 from the comment of line 3 and Z-20 from "
       "the comment of line 4, read as those lines' own: it is written at X11Y20 Z-20 "
       "[commented-move]"}},
+    // The bore block's own comment gives X again: that one is told.
+    {"CommentedMoveGivenAgainByTheBoreBlocksComment",
+     crlfLines({"G0 Z5", "G1 X10 Y10 Z-2", "; G0 X11 Y11", "G1 Y20 (X30)"}),
+     {"PART.iso:4: warning: the axis word X30 inside a comment is read as this line's: a bore "
+      "block is written at X30Y20 Z-2 [commented-move]"}},
     {"CommentedDepthGivenAgainBeforeTheBoreBlock",
      crlfLines({"G90 G0 X0 Y0", "G43 H1 Z25.", "G81 X10. Y10. Z-3. R2. F100.", "X30.", "G80",
                 "(PECK DRILL TO Z-20.)", "G83 X50. Y10. Z-20. R2. Q3. F80.", "X70.", "G80"}),
@@ -315,8 +320,10 @@ const Case cases[] = {
       "move: it is written at X21Y20 Z5 [not-a-move]",
       "PART.iso:9: warning: a position setting (G92) is no move, but its X0 Y0 are read as a "
       "position: a bore block is written at X0Y0 Z5 [not-a-move]"}},
+    // A dwell's X that the axis had already moves nothing.
     {"DwellWithoutAxisWordsOrGivenAgain",
-     crlfLines({"G0 Z5", "G1 X10 Y10 Z-2", "G4 P500", "G1 X20", "G4 X21", "G1 X30 Y20"}),
+     crlfLines({"G0 Z5", "G1 X10 Y10 Z-2", "G4 P500", "G1 X20", "G4 X21", "G1 X30 Y20", "G4 X30",
+                "G1 Y40"}),
      {}},
     {"IncrementalPositions",
      crlfLines({"G90 G0 Z5", "G0 X10 Y10", "G91", "G1 X5", "G1 X5", "G90", "G1 X30"}),

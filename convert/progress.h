@@ -24,7 +24,8 @@ class Console;
 // at its checks.
 //
 // beforeNewDrawing, where given, runs before the first drawing of each
-// percentage, while the row still shows the one before: the dialogue hands
+// percentage that draws (every 5 %), while the row still shows the one
+// before: the dialogue hands
 // the bore program gathered so far to the file system there, so that a
 // write it refuses (a full disk) is reported with the bar where the pass
 // stood, and the file grows as the bar does.

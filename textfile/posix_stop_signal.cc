@@ -61,8 +61,8 @@ StopHandlers::StopHandlers(StopsCaught caught) : found_(std::make_unique<Found>(
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a stop must end a wait at once
   action.sa_handler = onStopSignal;
+  const bool callerDecides = caught == StopsCaught::allTheCallerLeft;
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-    const bool callerDecides = caught == StopsCaught::allTheCallerLeft;
     if (kStopSignals[i] == SIGPIPE && !callerDecides) continue;
     // Ignored at the start, as nohup leaves a hangup, a shell's background
     // job Ctrl-C, or a caller that wants a closed pipe as a failed write.
