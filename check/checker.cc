@@ -82,6 +82,17 @@ std::string positionLine(const AxisStates& axes) {
   return "X" + axes[0].numberText + "Y" + axes[1].numberText;
 }
 
+// Where a bore block of these axes stands: "X10Y10 Z-2".
+std::string boreBlockAt(const AxisStates& axes) {
+  return positionLine(axes) + " Z" + axes[2].numberText;
+}
+
+// Whether the axis differs from what it was: its number text, or for X and
+// Y (index below 2) its value, which a letter without a number clears.
+bool changedFrom(const AxisState& axis, const AxisState& was, std::size_t index) {
+  return axis.numberText != was.numberText || (index < 2 && axis.value != was.value);
+}
+
 // G words in the set GCodes keeps.
 constexpr std::uint64_t plainMotions = 0b1111;  // G0 to G3
 constexpr std::uint64_t machineMoves =
@@ -578,9 +589,7 @@ std::vector<Checker::CommentWord> Checker::commentWords(std::string_view line,
   for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
     if (!letterInComment(axis, line, code_)) continue;
-    const bool changed = axis.numberText != withoutComments[i].numberText ||
-                         (i < 2 && axis.value != withoutComments[i].value);
-    if (!changed) continue;
+    if (!changedFrom(axis, withoutComments[i], i)) continue;
     const auto at = static_cast<std::size_t>(axis.position - 1);
     if (followedByNumber(line, at))
       words.push_back({i, axis.letter + axis.numberText, false});
@@ -604,7 +613,7 @@ void Checker::checkCommentLetters(std::int64_t number, std::string_view line,
                     "\" is read as this line's " + letter + ", with the value 0");
     zeroed.push_back(letter + "0");
   }
-  const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
+  const std::string written = boreBlockAt(axes);
   if (!moves.empty())
     findings_.report(number, "commented-move", [&] {
       const bool one = moves.size() == 1;
@@ -656,10 +665,9 @@ void Checker::checkNonMove(std::int64_t number, std::string_view line, const Axi
   for (std::size_t i = 0; i < axes.size(); ++i) {
     const AxisState& axis = axes[i];
     // A word that leaves the axis as it was moves nothing either way.
-    const bool changed = axis.numberText != before_[i].numberText ||
-                         (i < 2 && axis.value != before_[i].value);
     if (axis.position == 0 || letterInComment(axis, line, code_) ||
-        !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)) || !changed)
+        !followedByNumber(line, static_cast<std::size_t>(axis.position - 1)) ||
+        !changedFrom(axis, before_[i], i))
       continue;
     words.push_back(axis.letter + axis.numberText);
     if (decision != LineDecision::boreBlock) {
@@ -671,14 +679,14 @@ void Checker::checkNonMove(std::int64_t number, std::string_view line, const Axi
   findings_.report(number, "not-a-move", [&] {
     return nonMove(code) + " is no move, but its " + joined(words, " ") +
            (words.size() == 1 ? " is" : " are") + " read as a position: a bore block is written at " +
-           positionLine(axes) + " Z" + axes[2].numberText;
+           boreBlockAt(axes);
   });
 }
 
 // A bore block whose axis a comment, or a G code that is no move, on an
 // earlier line gave, and no line since.
 void Checker::reportWordsTaken(std::int64_t number, const AxisStates& axes) {
-  const std::string written = positionLine(axes) + " Z" + axes[2].numberText;
+  const std::string written = boreBlockAt(axes);
   // The moves by the comment lines they came from, in axis order.
   std::vector<std::string> moves, words, zeroed;
   std::string group;
