@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "testing/program_run.h"
 #include "textfile/windows_names.h"
 
@@ -50,9 +52,19 @@ int runProgram(const std::filesystem::path& program, const std::vector<std::stri
   startup.hStdInput = in;
   startup.hStdOutput = outFile;
   startup.hStdError = errFile;
+  // Now and then, on a loaded machine, Wine fails a start that works the
+  // next time (CI saw it once in some thousands of runs): such a failure
+  // is named and the start tried once more, as testing/wine_run.sh does
+  // for a program that Wine ends at once.
   PROCESS_INFORMATION process{};
-  const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, directory.c_str(), &startup, &process);
+  bool started = false;
+  for (int attempt = 1; attempt <= 2 && !started; ++attempt) {
+    started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, directory.c_str(), &startup, &process);
+    if (!started)
+      std::fprintf(stderr, "runProgram: starting %s failed with error %lu (attempt %d)\n",
+                   program.string().c_str(), GetLastError(), attempt);
+  }
   for (const HANDLE handle : {in, outFile, errFile}) CloseHandle(handle);
   if (!started) return -1;
   DWORD exitCode = 0;
