@@ -116,13 +116,21 @@ unsigned drillingCycle(const GCodes& gCodes) {
                           : 0;
 }
 
+constexpr void addTo(GCodes& set, unsigned code) {
+  (code < 64 ? set.low : set.high) |= std::uint64_t{1} << (code % 64);
+}
+
+bool holdsAny(const GCodes& gCodes, const GCodes& set) {
+  return ((gCodes.low & set.low) | (gCodes.high & set.high)) != 0;
+}
+
 // The G codes whose X, Y and Z words are no position, which the converter
-// reads as one all the same, and the set GCodes keeps of them.
-constexpr unsigned nonMoves[] = {4, 10, 52, 92};
+// reads as one all the same (a scaling's and a rotation's give its
+// centre), and the set GCodes keeps of them.
+constexpr unsigned nonMoves[] = {4, 10, 51, 52, 68, 92};
 constexpr GCodes nonMoveSet = [] {
   GCodes set;
-  for (const unsigned code : nonMoves)
-    (code < 64 ? set.low : set.high) |= std::uint64_t{1} << (code % 64);
+  for (const unsigned code : nonMoves) addTo(set, code);
   return set;
 }();
 
@@ -133,11 +141,40 @@ unsigned nonMoveCode(const GCodes& gCodes) {
   return 0;
 }
 
+constexpr unsigned macroCall = 65;  // G65 P9000: a macro program run once
+
+// The modes that change where the machine takes the positions after them
+// to: polar coordinates, scaling and rotation, each with the G code that
+// turns it on and the one that turns it off, and how they make a position
+// read.
+struct TransformMode {
+  unsigned on;
+  unsigned off;
+  const char* onReading;
+  const char* offReading;
+};
+constexpr std::size_t polarMode = 0;
+constexpr TransformMode transformModes[] = {
+    {16, 15, "as a radius (X) and an angle (Y)", "as plain X and Y"},
+    {51, 50, "scaled", "unscaled"},
+    {68, 69, "rotated", "unrotated"},
+};
+constexpr GCodes transformSet = [] {
+  GCodes set;
+  for (const TransformMode& mode : transformModes) {
+    addTo(set, mode.on);
+    addTo(set, mode.off);
+  }
+  return set;
+}();
+
 std::string nonMove(unsigned code) {
   switch (code) {
     case 4: return "a dwell (G4)";
     case 10: return "offset data (G10)";
+    case 51: return "a scaling (G51)";
     case 52: return "a local coordinate shift (G52)";
+    case 68: return "a rotation (G68)";
     default: return "a position setting (G92)";
   }
 }
@@ -263,10 +300,11 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
            commentLetterTaken(line, axes))
     keepCommentWords(number, line, axes);
   // The letter places first, in a register: most lines hold no G word.
-  if (marks_.letterPlaces != 0 &&
-      ((gCodes_.low & nonMoveSet.low) | (gCodes_.high & nonMoveSet.high)) != 0 && !copied &&
-      stepGiven_)
-    checkNonMove(number, line, axes, decision);
+  if (marks_.letterPlaces != 0 && !copied && stepGiven_) {
+    if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
+    if ((gCodes_.mLetter || gCodes_.has(macroCall)) && !subprogramCallTold_)
+      checkSubprogramCall(number);
+  }
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise)) {
@@ -431,6 +469,8 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
     }
     incremental_ = true;
   }
+  if (holdsAny(gCodes_, transformSet))
+    followTransforms(number, decision == LineDecision::copiedAsHead);
   // Only the head's units reach the machine; a switch after it changes
   // what the positions mean, not what the machine reads them as.
   if (gCodes_.has(20) != gCodes_.has(21)) {
@@ -478,6 +518,69 @@ void Checker::tellUnitsSwitch() {
                     "are in " +
                     (inches ? "inches" : "millimetres") + ", and the machine reads them in " +
                     (inches ? "millimetres" : "inches") + ", as the head leaves it");
+}
+
+// The program the call runs moves and drills where its own lines say, at
+// each call; the converter knows nothing of it.
+void Checker::checkSubprogramCall(std::int64_t number) {
+  const bool macro = gCodes_.has(macroCall);
+  if (!macro && !holdsWord(code_, 'M', 98)) return;
+  subprogramCallTold_ = true;
+  const std::string called = macro ? "macro program" : "subprogram";
+  findings_.add(number, "subprogram",
+                std::string(macro ? "G65" : "M98") + " calls a " + called +
+                    ", which the converter does not follow: it reads this file's lines in their "
+                    "order, so the " + called + "'s holes are drilled only where its lines stand "
+                    "in this file, if at all, and not at each call");
+}
+
+// A mode turned on and off on one line stays as it was.
+void Checker::followTransforms(std::int64_t number, bool copied) {
+  transformToTell_ = false;
+  for (std::size_t i = 0; i < transforms_.size(); ++i) {
+    Transform& transform = transforms_[i];
+    const TransformMode& mode = transformModes[i];
+    if (gCodes_.has(mode.on) != gCodes_.has(mode.off)) {
+      const bool on = gCodes_.has(mode.on);
+      if (copied) {
+        transform.inHead = on;
+        transform.headLine = number;
+      } else if (on != transform.now) {
+        transform.line = number;
+      }
+      transform.now = on;
+    }
+    // The head's polar coordinates reach the machine, but the step does
+    // not measure in them.
+    transformToTell_ = transformToTell_ ||
+                       (transform.now != transform.inHead && !transform.switchTold) ||
+                       (i == polarMode && transform.inHead && transform.now && !transform.headTold);
+  }
+}
+
+// Told at the first bore block they move.
+void Checker::tellTransforms() {
+  transformToTell_ = false;
+  for (std::size_t i = 0; i < transforms_.size(); ++i) {
+    Transform& transform = transforms_[i];
+    const TransformMode& mode = transformModes[i];
+    if (transform.now != transform.inHead && !transform.switchTold) {
+      transform.switchTold = true;
+      const auto reading = [&mode](bool on) { return on ? mode.onReading : mode.offReading; };
+      findings_.add(transform.line, "transform",
+                    "G" + std::to_string(transform.now ? mode.on : mode.off) +
+                        " after the head does not reach the bore program: the positions after "
+                        "it are meant " +
+                        reading(transform.now) + ", and the machine drills them " +
+                        reading(transform.inHead) + ", as the head leaves it");
+    } else if (i == polarMode && transform.inHead && transform.now && !transform.headTold) {
+      transform.headTold = true;
+      findings_.add(transform.headLine, "transform",
+                    "the head's G16 makes the machine read each X as a radius and each Y as an "
+                    "angle: the bore blocks stand where the program means them, but the step "
+                    "measures between those numbers as if they were positions");
+    }
+  }
 }
 
 // The first Z word of a line in a drilling cycle, which has one: the depth
@@ -536,8 +639,8 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // comment and no incremental mode to tell of: most of them.
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
   if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
-      (incremental_ && !incrementalReported_) || unitsToTell_ || wordsTakenAny_ ||
-      cycleEndLine_ != 0 ||
+      (incremental_ && !incrementalReported_) || unitsToTell_ || transformToTell_ ||
+      wordsTakenAny_ || cycleEndLine_ != 0 ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
@@ -741,6 +844,7 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   if (wordsTakenAny_) reportWordsTaken(number, axes);
   if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes);
   if (unitsToTell_) tellUnits();
+  if (transformToTell_) tellTransforms();
   // After the cycle the plunge lines keep its depth, until a line gives Z:
   // a move away at the height the cycle returned to becomes a hole.
   if (cycleEndLine_ != 0 && plungeAgainstDepth(axes[2].numberText, cycleDepth_) == 0)

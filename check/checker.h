@@ -66,6 +66,9 @@ class Checker {
   void tellUnits();
   void tellHeadInches();
   void tellUnitsSwitch();
+  void checkSubprogramCall(std::int64_t number);
+  void followTransforms(std::int64_t number, bool copied);
+  void tellTransforms();
   void checkLowercase(std::int64_t number, bool inHead);
   static bool axisWordsRead(std::string_view line, const AxisStates& axes);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
@@ -143,6 +146,22 @@ class Checker {
   bool headInchesTold_ = false;
   bool unitsSwitchTold_ = false;
   bool unitsToTell_ = false;  // headInchesDue() or unitsSwitchDue()
+  // Polar coordinates, scaling and rotation, in the order of their modes:
+  // whether each is on as the copied head leaves the machine and as the
+  // lines mean it now, the head's line that turned it on and the line after
+  // the head that last turned it on or off; whether a switch after the
+  // head was told, and the head's polar coordinates.
+  struct Transform {
+    bool inHead = false;
+    bool now = false;
+    std::int64_t headLine = 0;
+    std::int64_t line = 0;
+    bool switchTold = false;
+    bool headTold = false;
+  };
+  std::array<Transform, 3> transforms_;
+  bool transformToTell_ = false;  // to tell at the next bore block
+  bool subprogramCallTold_ = false;
   LastBore lastBore_;
   // Whether a bore block drills, its plunge below the safety height; until
   // one does, the first that does not.

@@ -325,6 +325,51 @@ const Case cases[] = {
      crlfLines({"G0 Z5", "G1 X10 Y10 Z-2", "G4 P500", "G1 X20", "G4 X21", "G1 X30 Y20", "G4 X30",
                 "G1 Y40"}),
      {}},
+    // A rotation's X and Y are its centre.
+    {"RotationAfterTheHead",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G68 X0 Y0 R45", "G0 X20 Y10", "G69", "G0 X40 Y10"}),
+     {"PART.iso:3: warning: G68 after the head does not reach the bore program: the positions "
+      "after it are meant rotated, and the machine drills them unrotated, as the head leaves it "
+      "[transform]",
+      "PART.iso:3: warning: a rotation (G68) is no move, but its X0 Y0 are read as a position: a "
+      "bore block is written at X0Y0 Z5 [not-a-move]"}},
+    {"ScalingOfTheHeadEndedAfterIt",
+     crlfLines({"G51 X0 Y0 P2", "G0 Z5", "G0 X10 Y10", "G50", "M5", "G0 X30 Y10"}),
+     {"PART.iso:4: warning: G50 after the head does not reach the bore program: the positions "
+      "after it are meant unscaled, and the machine drills them scaled, as the head leaves it "
+      "[transform]"}},
+    {"PolarCoordinatesInTheHead",
+     crlfLines({"G16", "G0 Z5", "G0 X50 Y0", "G0 X50 Y90", "G15", "G0 X0 Y0"}),
+     {"PART.iso:1: warning: the head's G16 makes the machine read each X as a radius and each Y "
+      "as an angle: the bore blocks stand where the program means them, but the step measures "
+      "between those numbers as if they were positions [transform]",
+      "PART.iso:5: warning: G15 after the head does not reach the bore program: the positions "
+      "after it are meant as plain X and Y, and the machine drills them as a radius (X) and an "
+      "angle (Y), as the head leaves it [transform]"}},
+    // The cancels of a safety line, a mode on and off on one line, and a
+    // switch that no bore block follows.
+    {"TransformsThatMoveNoBoreBlock",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G40 G49 G69 G80 G15 G50", "G16 G15", "G0 X30 Y10",
+                "G68 R30", "M30"}),
+     {}},
+    {"SubprogramCalls",
+     crlfLines({"G0 Z5", "(M98 P1 IN A COMMENT) M980", "G0 X10 Y10", "M5 M98 P1000 L4",
+                "G0 X30 Y10", "M98 P2000"}),
+     {"PART.iso:4: warning: M98 calls a subprogram, which the converter does not follow: it reads "
+      "this file's lines in their order, so the subprogram's holes are drilled only where its "
+      "lines stand in this file, if at all, and not at each call [subprogram]"}},
+    {"MacroCallOnALongLine",
+     crlfLines({"G0 Z5", "G0 X10 Y10",
+                "G65 P9810 X30 Y10 F1000 (A PROBE MOVE TO THE NEXT FEATURE, GUARDED)"}),
+     {"PART.iso:3: warning: G65 calls a macro program, which the converter does not follow: it "
+      "reads this file's lines in their order, so the macro program's holes are drilled only "
+      "where its lines stand in this file, if at all, and not at each call [subprogram]"}},
+    {"SubprogramCallOnALongLine",
+     crlfLines({"G0 Z5", "G0 X10 Y10",
+                "M98 P1000 (THE POCKET ROUTINE, CALLED ONCE FOR EACH OF THE FOUR CORNERS)"}),
+     {"PART.iso:3: warning: M98 calls a subprogram, which the converter does not follow: it reads "
+      "this file's lines in their order, so the subprogram's holes are drilled only where its "
+      "lines stand in this file, if at all, and not at each call [subprogram]"}},
     {"IncrementalPositions",
      crlfLines({"G90 G0 Z5", "G0 X10 Y10", "G91", "G1 X5", "G1 X5", "G90", "G1 X30"}),
      {"PART.iso:4: warning: this bore block's position X5Y10 comes from incremental positions "

@@ -121,6 +121,7 @@ void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into
     }
     return ++words == 16;
   };
+  into.mLetter = code.find('M') != std::string_view::npos;
   if (code.size() > placedLength) return forEachWord(code, 'G', take);
   // A G of the line in a comment is a blank in its code.
   for (; places != 0; places &= places - 1) {
@@ -135,6 +136,12 @@ bool wordValue(std::string_view code, char letter, double& value) {
     value = number;
     return found = true;
   });
+  return found;
+}
+
+bool holdsWord(std::string_view code, char letter, double number) {
+  bool found = false;
+  forEachWord(code, letter, [&](double value) { return found = value == number; });
   return found;
 }
 

@@ -95,7 +95,8 @@ inline bool isLetter(char byte) { return isCapital(byte) || (byte >= 'a' && byte
 // and G01 give 1, G91.1 (which is not G91) gives none. Words beyond the
 // first 16 are left out; no real line has that many.
 struct GCodes {
-  bool any = false;  // a G word with a number
+  bool any = false;      // a G word with a number
+  bool mLetter = false;  // an M in the code, where a subprogram call may stand
   std::uint64_t low = 0;   // bit n for G n
   std::uint64_t high = 0;  // bit n - 64 for G n from 64
 
@@ -114,6 +115,8 @@ void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into
 // Whether the code holds the capital letter as a word followed by a
 // number: "I" in "G2 X5 I-2.5"; the value in `value`.
 bool wordValue(std::string_view code, char letter, double& value);
+// Whether any word of the letter has that number: M98 in "M5 M98 P100".
+bool holdsWord(std::string_view code, char letter, double number);
 
 // A word's number: a plain decimal, a sign, digits and a point, of up to 9
 // digits is the double nearest to it; any other text is read as the
@@ -234,7 +237,10 @@ inline std::uint64_t eightDigits(ByteWord digits) {
   std::size_t words = 0;
   for (std::uint64_t left = places; left != 0; left &= left - 1) {
     const auto at = static_cast<std::size_t>(std::countr_zero(left));
-    if (bytes[at] != 'G') continue;
+    if (bytes[at] != 'G') {
+      codes.mLetter = codes.mLetter || bytes[at] == 'M';
+      continue;
+    }
     std::size_t end = at + 2;
     if (end > size || !isDigit(bytes[at + 1]) || (at > 0 && isLetter(bytes[at - 1])) ||
         ++words == 16)
