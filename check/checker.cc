@@ -307,7 +307,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   }
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
-      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise)) {
+      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise) && xyPlane_) {
     if (marks_.letterPlaces == 0 && !marks_.comment && !incremental_ && settings_.step > 0)
       checkChord(number, axes);
     else
@@ -451,6 +451,8 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
   if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
   if (gCodes_.has(2)) motion_ = Motion::clockwise;
   if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
+  if (gCodes_.has(17)) xyPlane_ = true;
+  if (gCodes_.has(18) || gCodes_.has(19)) xyPlane_ = false;
   const unsigned cycle = drillingCycle(gCodes_);
   if (cycle != 0) {
     motion_ = Motion::cycle;

@@ -129,6 +129,9 @@ class Checker {
   std::int64_t machineHeightLine_ = 0;
   double machineHeightCode_ = 0;
   Motion motion_ = Motion::linear;
+  // G17, where arcs turn in X and Y; after G18 or G19 they turn in a plane
+  // with Z, and their path in X and Y is a straight line.
+  bool xyPlane_ = true;
   bool cycleLine_ = false;  // the current line calls the cycle itself
   std::string cycleName_;
   std::string cycleDepth_;  // empty while no cycle line gave a Z

@@ -262,6 +262,12 @@ const Case cases[] = {
       "(G91 at line 3), taken as absolute [incremental]",
       "PART.iso:4: warning: the arc (G2) to X2Y0 is 3.14159 long but counts only by its end "
       "point: no bore point lies along it [arc]"}},
+    // In the planes with Z an arc goes straight in X and Y, as a line does.
+    {"ArcsInThePlanesWithZ",
+     crlfLines({"G0 Z5", "G0 X0 Y0", "G18 G2 X20 Z5 I10 K0", "G19", "G3 Y20 Z5 J10 K0", "G17",
+                "G2 X40 Y20 I10 J0"}),
+     {"PART.iso:7: warning: the arc (G2) to X40Y20 is 31.4159 long but counts only by its end "
+      "point: no bore point lies along it [arc]"}},
     {"ArcShorterThanTheStep",
      crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1"}),
      {}},
