@@ -48,6 +48,15 @@ std::string_view trimmed(std::string_view code) {
   return code.substr(begin, code.find_last_not_of(" \t") - begin + 1);
 }
 
+// A line's code as a message quotes it: whole up to excerptLength bytes,
+// else up to its last word that fits, and " ..." for the rest.
+std::string quotedCode(std::string_view code) {
+  if (code.size() <= excerptLength) return std::string(code);
+  std::size_t cut = code.find_last_of(" \t", excerptLength);
+  if (cut == std::string_view::npos || cut == 0) cut = excerptLength;  // one long word
+  return excerpt(code, 0, cut) + " ...";
+}
+
 // Where the scanner took the axis letter: inside a comment when the code
 // has a blank there.
 bool letterInComment(const AxisState& axis, std::string_view line, std::string_view code) {
@@ -97,6 +106,16 @@ bool changedFrom(const AxisState& axis, const AxisState& was, std::size_t index)
 constexpr std::uint64_t plainMotions = 0b1111;  // G0 to G3
 constexpr std::uint64_t machineMoves =
     std::uint64_t{1} << 53 | std::uint64_t{1} << 28 | std::uint64_t{1} << 30;
+
+// Whether a code only moves: its G words (in gCodes) from G0 to G3, its
+// other words X, Y, Z, a feed or a line number.
+bool onlyMotion(std::string_view code, const GCodes& gCodes) {
+  if ((gCodes.low & ~plainMotions) != 0 || gCodes.high != 0) return false;
+  for (const char byte : code)
+    if (isLetter(byte) && std::string_view("XYZFNG").find(byte) == std::string_view::npos)
+      return false;
+  return true;
+}
 
 // The G word of a line that moves elsewhere than in work coordinates: 53,
 // 28 or 30; 0 for none.
@@ -264,7 +283,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     collectGCodes(code_, marks_.letterPlaces, gCodes_);
   else
     gCodes_ = {};
-  if (lostHead_.open) followLostHead(number);
+  if (lostHead_.open) followLostHead(number, decision, axes);
   const bool copied = decision == LineDecision::copiedAsHead;
   const bool endsHead = copied && endsTheHead(number, line, axes);
   if (!gCodes_.any && motion_ != Motion::cycle) {
@@ -372,29 +391,26 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   // earlier than its author meant; when it does, the head ends here all
   // the same, but with the comment's Z.
   const std::size_t z = line.find('Z');
-  if (code_[z] != line[z]) {
-    if (code_.find('Z') == std::string_view::npos)
-      lostHead_ = {true, number, number, {}, 0};
-    else
-      checkCommentDepth(number, axes);
-  }
+  const bool commentZ = code_[z] != line[z] && code_.find('Z') == std::string_view::npos;
+  if (code_[z] != line[z] && !commentZ) checkCommentDepth(number, axes);
+  lostHead_ = {};
+  lostHead_.headEnd = lostHead_.lastLine = number;
+  lostHead_.commentZ = commentZ;
 
   bool setup = false;
   for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
   const unsigned cycle = drillingCycle(gCodes_);
-  if (!setup && cycle == 0) return;
-  std::string message = std::string(setup ? "the head ends at a setup line ("
-                                           : "the head ends at a drilling cycle's line (") +
-                        excerpt(trimmed(code_), 0, excerptLength) +
-                        "), not at a move: the bore blocks follow it directly";
-  if (gCodes_.has(91)) message += ", in incremental mode (G91)";
-  if (gCodes_.has(10)) message += ", right after offset data (G10)";
-  // The copied head leaves the cycle on, and the machine runs the bore
-  // blocks' own lines in it.
-  if (cycle != 0) message += ", in the drilling cycle G" + std::to_string(cycle);
-  if (!axes[2].numberText.empty() && !letterInComment(axes[2], line, code_))
-    message += ", and the first of them plunge to its Z" + axes[2].numberText;
-  findings_.add(number, "head-setup", message);
+  if (setup || cycle != 0) {
+    lostHead_.setupKind = setup ? "setup line" : "drilling cycle's line";
+    lostHead_.setupCode = quotedCode(trimmed(code_));
+    if (gCodes_.has(91)) lostHead_.setupModes += ", in incremental mode (G91)";
+    // The copied head leaves the cycle on, and the machine runs the bore
+    // blocks' own lines in it.
+    if (cycle != 0) lostHead_.setupModes += ", in the drilling cycle G" + std::to_string(cycle);
+    if (gCodes_.has(10)) lostHead_.setupModes += ", right after offset data (G10)";
+    if (!letterInComment(axes[2], line, code_)) lostHead_.setupZ = axes[2].numberText;
+  }
+  lostHead_.open = commentZ || !lostHead_.setupKind.empty();
 }
 
 // The plunge lines take the number text of the first Z of the head's last
@@ -416,28 +432,51 @@ void Checker::checkCommentDepth(std::int64_t number, const AxisStates& axes) {
                     " until a later line gives Z a number");
 }
 
-void Checker::followLostHead(std::int64_t number) {
+void Checker::followLostHead(std::int64_t number, LineDecision decision, const AxisStates& axes) {
+  // After a setup line the program has begun at its first bore block.
+  if (!lostHead_.commentZ && decision == LineDecision::boreBlock) {
+    lostHead_.plungesToSetupZ =
+        !lostHead_.setupZ.empty() && axes[2].numberText == lostHead_.setupZ;
+    return closeLostHead();
+  }
   const std::string_view text = trimmed(code_);
   lostHead_.lastLine = number;
   if (!text.empty()) {
     if (lostHead_.texts.size() < lostHeadTexts)
-      lostHead_.texts.push_back(excerpt(text, 0, excerptLength));
+      lostHead_.texts.push_back(quotedCode(text));
     else
       ++lostHead_.moreTexts;
+    lostHead_.setupLost = lostHead_.setupLost || !onlyMotion(text, gCodes_);
   }
   if (code_.find('Z') != std::string::npos) closeLostHead();
 }
 
 void Checker::closeLostHead() {
   lostHead_.open = false;
-  if (lostHead_.texts.empty()) return;  // only comments and empty lines followed it
-  std::string texts = joined(lostHead_.texts, ", ");
-  if (lostHead_.moreTexts > 0) texts += ", ...";
-  const bool one = lostHead_.lastLine == lostHead_.headEnd + 1;
-  findings_.add(lostHead_.headEnd, "head-end",
-                "the head ends at a Z inside a comment; " +
-                    lineRange(lostHead_.headEnd + 1, lostHead_.lastLine) + " (" + texts +
-                    (one ? ") is" : ") are") + " not copied");
+  std::string lost;
+  if (!lostHead_.texts.empty()) {
+    std::string texts = joined(lostHead_.texts, ", ");
+    if (lostHead_.moreTexts > 0) texts += ", ...";
+    const bool one = lostHead_.lastLine == lostHead_.headEnd + 1;
+    lost = lineRange(lostHead_.headEnd + 1, lostHead_.lastLine) + " (" + texts +
+           (one ? ") is" : ") are") + " not copied";
+  }
+  // Only comments and empty lines followed it: nothing was lost.
+  if (lostHead_.commentZ && !lost.empty())
+    findings_.add(lostHead_.headEnd, "head-end", "the head ends at a Z inside a comment; " + lost);
+  if (lostHead_.setupKind.empty()) return;
+  // Moves alone lose nothing: the bore blocks come from them.
+  const bool setupLost = !lostHead_.commentZ && lostHead_.setupLost;
+  if (!setupLost && lostHead_.setupModes.find(", in ") == std::string::npos &&
+      !lostHead_.plungesToSetupZ)
+    return;
+  findings_.add(lostHead_.headEnd, "head-setup",
+                "the head ends at a " + lostHead_.setupKind + " (" + lostHead_.setupCode +
+                    "), not at a move: " + (setupLost ? lost + ", and " : "") +
+                    "the bore blocks follow it directly" + lostHead_.setupModes +
+                    (lostHead_.plungesToSetupZ
+                         ? ", and the first of them plunge to its Z" + lostHead_.setupZ
+                         : ""));
 }
 
 void Checker::followModes(std::int64_t number, LineDecision decision) {
@@ -872,7 +911,9 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   checkOddNumbers(number, axes);
   checkMachineMove(number, axes);
 
-  if (incremental_ && !incrementalReported_) {
+  // A return's G91 (G91 G28 Z0.) says where it passes, not where it goes,
+  // and machine-move tells of its bore block.
+  if (incremental_ && !incrementalReported_ && (gCodes_.low & machineMoves) == 0) {
     incrementalReported_ = true;
     findings_.add(number, "incremental",
                   "this bore block's position " + positionLine(axes) +

@@ -37,14 +37,26 @@ class Checker {
 
  private:
   enum class Motion { linear, clockwise, counterclockwise, cycle };
-  // The lines after a head that ended at a Z in a comment, up to the one
-  // whose code holds a Z: what the head was meant to hold.
+  // The lines after a head that ended early, up to the one whose code
+  // holds a Z: what the head was meant to hold. It ended at a Z in a
+  // comment, or at a setup or cycle line, where the first bore block ends
+  // them too.
   struct LostHead {
     bool open = false;
     std::int64_t headEnd = 0;
     std::int64_t lastLine = 0;
     std::vector<std::string> texts;
     std::int64_t moreTexts = 0;
+    bool commentZ = false;
+    bool setupLost = false;  // a line of them that is more than a move
+    // For a setup or cycle line: its kind and code as quoted, the modes it
+    // leaves the machine in (", in incremental mode (G91)"), its Z, and
+    // whether the first bore block plunges to that.
+    std::string setupKind;
+    std::string setupCode;
+    std::string setupModes;
+    std::string setupZ;
+    bool plungesToSetupZ = false;
   };
   struct LastBore {
     std::int64_t line = 0;  // 0 before the first
@@ -57,7 +69,7 @@ class Checker {
   bool endsTheHead(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkCommentDepth(std::int64_t number, const AxisStates& axes);
-  void followLostHead(std::int64_t number);
+  void followLostHead(std::int64_t number, LineDecision decision, const AxisStates& axes);
   void closeLostHead();
   void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();

@@ -105,6 +105,22 @@ const Case cases[] = {
      {"PART.iso:1: warning: the head ends at a setup line (G10 L2 P1 X0 Y0 Z-50), not at a move: "
       "the bore blocks follow it directly, right after offset data (G10), and the first of them "
       "plunge to its Z-50 [head-setup]"}},
+    // The usual safe start: what the head was meant to hold follows it.
+    {"HeadEndsAtAReturnBeforeTheSetup",
+     crlfLines({"G21 G17 G40 G49 G80 G90", "G91 G28 Z0.", "T1 M06", "G90 G54 G00 X0. Y0.",
+                "G43 H01 Z50.", "G99 G81 X20. Y20. Z-5. R2. F100", "X40.", "G80"}),
+     {"PART.iso:2: warning: the head ends at a setup line (G91 G28 Z0.), not at a move: lines "
+      "3-5 (T1 M06, G90 G54 G00 X0. Y0., G43 H01 Z50.) are not copied, and the bore blocks "
+      "follow it directly, in incremental mode (G91) [head-setup]"}},
+    // A setup that the head copies, followed by moves alone, loses nothing.
+    {"HeadEndsAtASettingThatLosesNothing",
+     crlfLines({"G21", "G90", "G92 X0 Y0 Z0", "G0 Z5", "G1 Z-2", "G1 X10 Y10", "G1 X30 Y10"}),
+     {}},
+    {"HeadEndsAtALongSetupLine",
+     crlfLines({"G10 L2 P1 X-250. Y-180. Z-300.", "G0 X10 Y10"}),
+     {"PART.iso:1: warning: the head ends at a setup line (G10 L2 P1 X-250. ...), not at a move: "
+      "the bore blocks follow it directly, right after offset data (G10), and the first of them "
+      "plunge to its Z-300. [head-setup]"}},
     {"HeadEndsAtADrillingCycle",
      crlfLines({"G0 X10 Y10", "G99 G81 Z-3 R2 F100", "X30", "X50", "G80"}),
      {"PART.iso:2: warning: the head ends at a drilling cycle's line (G99 G81 Z-3 R2 F100), not "
@@ -214,6 +230,17 @@ const Case cases[] = {
       "work coordinates: a bore block is written at X0Y0 Z5 [machine-move]",
       "PART.iso:5: warning: a return to the second reference point (G30) is taken as a bore "
       "point in work coordinates: a bore block is written at X20Y0 Z5 [machine-move]"}},
+    // The closing return with G91 is no incremental position, and a later
+    // one still is.
+    {"IncrementalReturnToTheReferencePoint",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "G91 G28 X0 Y0 Z0", "G1 X5"}),
+     {"PART.iso:3: warning: a return to the reference point (G28) is taken as a bore point in "
+      "work coordinates, and its Z0 as the plunge depth: a bore block is written at X0Y0 Z0 "
+      "[machine-move]",
+      "PART.iso:4: warning: the Z0 of line 3, a return to the reference point (G28), is taken as "
+      "a plunge depth in work coordinates: a bore block is written at X5Y0 Z0 [machine-move]",
+      "PART.iso:4: warning: this bore block's position X5Y0 comes from incremental positions "
+      "(G91 at line 3), taken as absolute [incremental]"}},
     {"MachineHeightBeforeTheNextMove",
      crlfLines({"G0 Z5", "G1 X10 Y10", "G91 G28 Z0", "G90", "T2 M6", "G0 X20 Y10",
                 "G43 H2 Z5.", "G0 X30 Y10"}),
