@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 #include "check/angle_bounds.h"
 #include "check/entries.h"
@@ -298,6 +299,11 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   } else {
     followModes(number, decision);
   }
+  if (decision == LineDecision::boreBlock) {
+    if (watch_.line != 0) closeBoreWatch();
+  } else if (watch_.line != 0 || (axes[2].position > 0 && !copied && lastBore_.line != 0)) {
+    followBoreWatch(axes, number);
+  }
   if ((!copied || endsHead) && !axisWordsRead(line, axes)) checkAxisWords(number, line, axes);
   if (!copied && axes[2].position > 0) {
     // Most lines move in work coordinates, their Z in the code.
@@ -359,7 +365,8 @@ void Checker::notePlunge(std::int64_t number, const NumberText& depth) {
 }
 
 void Checker::finish() {
-  if (!anyDrills_ && firstShallow_.line != 0)
+  if (watch_.line != 0) closeBoreWatch();
+  if (!anyDrills_ && firstShallow_.line != 0 && !drillMovesTold_)
     findings_.add(firstShallow_.line, "plunge-height",
                   "no bore block plunges below the safety height Z" + settings_.safetyHeightText +
                       ": each plunges to the last Z before it, this first one to Z" +
@@ -887,13 +894,17 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   if (unitsToTell_) tellUnits();
   if (transformToTell_) tellTransforms();
   // After the cycle the plunge lines keep its depth, until a line gives Z:
-  // a move away at the height the cycle returned to becomes a hole.
-  if (cycleEndLine_ != 0 && plungeAgainstDepth(axes[2].numberText, cycleDepth_) == 0)
-    findings_.report(number, "drill-cycle", [&] {
-      return "this bore block plunges to Z" + axes[2].numberText + ", the depth of the drilling "
-             "cycle " + cycleName_ + " that line " + std::to_string(cycleEndLine_) +
-             " ended: no line since gave Z, and the program only moves here";
-    });
+  // a move away at the height the cycle returned to becomes a hole, unless
+  // the next cycle starts there. A G code that is no move has a finding of
+  // its own.
+  if (cycleEndLine_ != 0 && plungeAgainstDepth(axes[2].numberText, cycleDepth_) == 0 &&
+      !holdsAny(gCodes_, nonMoveSet)) {
+    watch_ = {};
+    watch_.line = number;
+    watch_.park = true;
+    watch_.parkCycle = cycleName_;
+    watch_.parkCycleEnd = cycleEndLine_;
+  }
 
   const bool noPosition = axes[0].numberText.empty() || axes[1].numberText.empty();
   // A plunge without a height that comment-depth told of already.
@@ -980,6 +991,55 @@ void Checker::checkMachineMove(std::int64_t number, const AxisStates& axes) {
   });
 }
 
+// A line after the last bore block that is no bore block itself.
+void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
+  if (axes[0].value != lastBore_.x || axes[1].value != lastBore_.y) {
+    if (watch_.line != 0) closeBoreWatch();
+    return;
+  }
+  if (cycleLine_) {
+    watch_.drilledHere = true;
+    return;
+  }
+  // Only a Z in work coordinates goes up or down from the plunge.
+  double z = 0, plunge = 0;
+  if (incremental_ || (gCodes_.low & machineMoves) != 0 || holdsAny(gCodes_, nonMoveSet) ||
+      !hasWordOf(axes[2]) || axes[2].numberText.empty() || lastBore_.z.empty() ||
+      !wordNumber(axes[2].numberText, z) || !wordNumber(lastBore_.z, plunge))
+    return;
+  watch_.line = lastBore_.line;
+  if (watch_.park && z <= plunge) watch_.drilledHere = true;
+  if (z < (watch_.deepLine != 0 ? watch_.deepValue : plunge)) {
+    watch_.deepLine = number;
+    watch_.deepZ = axes[2].numberText;
+    watch_.deepValue = z;
+    watch_.retracted = false;
+  } else if (watch_.deepLine != 0 && z > watch_.deepValue) {
+    watch_.retracted = true;
+  }
+}
+
+// When the program leaves the watched bore block's place.
+void Checker::closeBoreWatch() {
+  const BoreWatch watched = std::exchange(watch_, {});
+  if (watched.park && !watched.drilledHere)
+    findings_.report(watched.line, "drill-cycle", [&] {
+      return "this bore block plunges to Z" + lastBore_.z + ", the depth of the drilling cycle " +
+             watched.parkCycle + " that line " + std::to_string(watched.parkCycleEnd) +
+             " ended: no line since gave Z, and the program only moves here";
+    });
+  // A plunge that goes on to cut elsewhere is no hole of its own.
+  if (watched.deepLine != 0 && watched.retracted) {
+    drillMovesTold_ = true;
+    findings_.report(watched.line, "drill-moves", [&] {
+      return "this bore block plunges to Z" + lastBore_.z +
+             ", the last Z before it, but the program drills here with Z moves of its own, down "
+             "to Z" + watched.deepZ + " (line " + std::to_string(watched.deepLine) +
+             "): the hole is not drilled to that depth";
+    });
+  }
+}
+
 void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {
   if (cycleDepth_.empty()) return;
   const std::string depth = "Z" + cycleDepth_;
@@ -1010,7 +1070,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
     findings_.report(number, "drill-cycle", [&] {
       return "the drilling cycle " + cycleName_ + " drills " + positionLine(axes) + " to " + depth +
              ", but no bore block stands there" +
-             (lastBore_.line != 0 ? " (it is within the step of the one of line " +
+             (lastBore_.line != 0 ? " (it is within the step of the bore block of line " +
                                         std::to_string(lastBore_.line) + ")"
                                   : " (it is within the step of the head's last position)") +
              ": the hole is not drilled";

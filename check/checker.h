@@ -178,6 +178,25 @@ class Checker {
   bool transformToTell_ = false;  // to tell at the next bore block
   bool subprogramCallTold_ = false;
   LastBore lastBore_;
+  // What the program does at the last bore block's place until it leaves:
+  // a bore block that plunges to the depth of a cycle that ended (a park
+  // move, unless a cycle or the program's own Z moves drill there too), or
+  // Z moves of the program's own that drill deeper than it plunges.
+  struct BoreWatch {
+    std::int64_t line = 0;  // the bore block's; 0 while none is watched
+    bool park = false;
+    std::string parkCycle;
+    std::int64_t parkCycleEnd = 0;
+    bool drilledHere = false;
+    std::int64_t deepLine = 0;  // the deepest plunge below the bore block's
+    std::string deepZ;
+    double deepValue = 0;
+    bool retracted = false;  // from there, before leaving
+  };
+  void followBoreWatch(const AxisStates& axes, std::int64_t number);
+  void closeBoreWatch();
+  BoreWatch watch_;
+  bool drillMovesTold_ = false;
   // Whether a bore block drills, its plunge below the safety height; until
   // one does, the first that does not.
   void notePlunge(std::int64_t number, const NumberText& depth);

@@ -315,7 +315,7 @@ const Case cases[] = {
     {"DrillingCycleHoleWithinTheStep",
      crlfLines({"G0 Z25", "G0 X10 Y10", "G0 X11 Y10", "G81 Z-8 R2 F80", "X30", "G80"}),
      {"PART.iso:4: warning: the drilling cycle G81 drills X11Y10 to Z-8, but no bore block stands "
-      "there (it is within the step of the one of line 2): the hole is not drilled "
+      "there (it is within the step of the bore block of line 2): the hole is not drilled "
       "[drill-cycle]"}},
     {"FineBoringCycle",
      crlfLines({"G0 Z5", "G0 X10 Y10", "G76 Z-8 R2 Q0.1 F80", "X30 Y10", "G80"}),
@@ -334,12 +334,32 @@ const Case cases[] = {
      {}},
     // A program that drills with Z moves of its own: each position is
     // taken at the height it moved at.
-    {"NoBoreBlockPlungesBelowTheSafetyHeight",
+    {"HolesDrilledByZMovesOfTheProgramsOwn",
      crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G0 Z60", "G0 X30 Y10",
-                "G1 Z-4", "G0 Z60"}),
+                "G1 Z-2", "G0 Z1", "G1 Z-6", "G4 P500", "G0 Z60", "G0 X50 Y10", "G1 Z-4",
+                "G1 X50.5 Y10", "G0 Z60"}),
+     {"PART.iso:3: warning: this bore block plunges to Z60, the last Z before it, but the program "
+      "drills here with Z moves of its own, down to Z-4 (line 4): the hole is not drilled to "
+      "that depth [drill-moves]",
+      "PART.iso:6: warning: this bore block plunges to Z60, the last Z before it, but the program "
+      "drills here with Z moves of its own, down to Z-6 (line 9): the hole is not drilled to "
+      "that depth [drill-moves]"}},
+    // Each position moved to at the height, and cut from at depth.
+    {"NoBoreBlockPlungesBelowTheSafetyHeight",
+     crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G1 X10.5 Y10", "G0 Z60",
+                "G0 X30 Y10", "G1 Z-4", "G1 X30.5", "G0 Z60"}),
      {"PART.iso:3: warning: no bore block plunges below the safety height Z50: each plunges to the "
       "last Z before it, this first one to Z60, so the bore program drills nothing "
       "[plunge-height]"}},
+    // A park move after a cycle that the next cycle, or a plunge of the
+    // program's own, drills as deep; a hole drilled by hand deeper.
+    {"MovesAfterACycleThatDrillThere",
+     crlfLines({"G0 Z25", "G99 G81 X10 Y10 Z-5 R2 F100", "X20 Y10", "G80", "G0 X50 Y50",
+                "G99 G81 X50 Y50 Z-5 R2 F100", "X60 Y50", "G80", "G0 X70 Y10", "G1 Z-5 F80",
+                "G0 Z5", "G0 X90 Y10", "G1 Z-5", "G0 Z5", "M30"}),
+     {"PART.iso:12: warning: this bore block plunges to Z5, the last Z before it, but the program "
+      "drills here with Z moves of its own, down to Z-5 (line 13): the hole is not drilled to "
+      "that depth [drill-moves]"}},
     {"OneBoreBlockPlungesBelowTheSafetyHeight",
      crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G1 X40 Y10", "G0 Z60"}),
      {}},
@@ -494,9 +514,9 @@ TEST(CheckerExamplesTest, FindNothingInTheSamplePrograms) {
 TEST(CheckerExamplesTest, TellOfTheHolesAStepTooLongDrops) {
   std::vector<std::string> expected;
   for (const auto& [line, hole, within] :
-       {std::tuple{6, "X10Y10", "the head's last position"}, {8, "X50Y10", "the one of line 7"},
-        {10, "X90Y10", "the one of line 9"}, {12, "X70Y50", "the one of line 11"},
-        {14, "X30Y50", "the one of line 13"}})
+       {std::tuple{6, "X10Y10", "the head's last position"},
+        {8, "X50Y10", "the bore block of line 7"}, {10, "X90Y10", "the bore block of line 9"},
+        {12, "X70Y50", "the bore block of line 11"}, {14, "X30Y50", "the bore block of line 13"}})
     expected.push_back("PART.iso:" + std::to_string(line) + ": warning: the drilling cycle G81 drills " +
                        hole + " to Z-8, but no bore block stands there (it is within the step of " +
                        within + "): the hole is not drilled [drill-cycle]");
