@@ -13,7 +13,8 @@ namespace iso2tlv {
 struct BatchOptions {
   // The step and the three texts, the same for every source; the source and
   // output names are filled in per source.
-  ConversionSettings settings{"", 0, "5", "100", "1000", ""};
+  ConversionSettings settings{"", 0, defaultSafetyHeight, defaultWorkingFeed, defaultRapidFeed,
+                              ""};
   std::optional<std::string> outputName;  // -o; "-" is standard output
   std::optional<std::string> previewName;  // --preview: the SVG picture
   bool stepGiven = false;  // --check may go without one

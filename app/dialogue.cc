@@ -118,9 +118,9 @@ std::string askWithDefault(Console& console, int row, std::string_view prompt,
 void takeEntries(Console& console, ConversionSettings& settings) {
   settings.sourceName = askUntilGiven(console, 10, sourceNamePrompt);
   settings.step = storeSingle(numberFromText(askUntilGiven(console, 11, stepPrompt)));
-  settings.safetyHeightText = askWithDefault(console, 12, safetyHeightPrompt, "5");
-  settings.workingFeedText = askWithDefault(console, 13, workingFeedPrompt, "100");
-  settings.rapidFeedText = askWithDefault(console, 14, rapidFeedPrompt, "1000");
+  settings.safetyHeightText = askWithDefault(console, 12, safetyHeightPrompt, defaultSafetyHeight);
+  settings.workingFeedText = askWithDefault(console, 13, workingFeedPrompt, defaultWorkingFeed);
+  settings.rapidFeedText = askWithDefault(console, 14, rapidFeedPrompt, defaultRapidFeed);
 }
 
 void convertSource(Console& console, TextFileTable& files, ConverterState& state) {

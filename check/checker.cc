@@ -533,8 +533,14 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
 }
 
 // The machine works in the units the copied head leaves it in, millimetres
-// when it sets none.
-bool Checker::headInchesDue() const { return headUnits_ == Units::inches && !headInchesTold_; }
+// when it sets none. The entries' defaults are millimetres; entries that
+// all differ from them were given in the units their giver meant.
+bool Checker::headInchesDue() const {
+  return headUnits_ == Units::inches && !headInchesTold_ &&
+         (settings_.safetyHeightText == defaultSafetyHeight ||
+          settings_.workingFeedText == defaultWorkingFeed ||
+          settings_.rapidFeedText == defaultRapidFeed);
+}
 bool Checker::unitsSwitchDue() const {
   const Units machine = headUnits_ == Units::inches ? Units::inches : Units::millimetres;
   return !unitsSwitchTold_ && units_ != Units::none && units_ != machine;

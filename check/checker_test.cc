@@ -657,6 +657,17 @@ TEST(CheckerObserverTest, FollowsThePassItIsFed) {
             "G0 Z5) are not copied [head-end]");
 }
 
+// Entries that all differ from the defaults (millimetres) were given in
+// inches for a program in inches; one left at its default was not.
+TEST(CheckerUnitsTest, AHeadInInchesIsToldWhileAnEntryIsLeftAtItsDefault) {
+  const std::string source = crlfLines({"G20", "G0 Z.2", "G1 X1 Y1", "G1 X2 Y1"});
+  EXPECT_EQ(diagnostics(source, {"", 0.05f, "0.5", "4", "40", ""}), std::vector<std::string>{});
+  EXPECT_EQ(diagnostics(source, {"", 0.05f, "0.5", "4", "1000", ""}),
+            std::vector<std::string>{
+                "PART.iso:1: warning: G20 selects inches: the step 0.05, the safety height Z0.5 "
+                "and the feeds of the bore blocks then count in inches, not millimetres [inches]"});
+}
+
 // Every name a diagnostic carries has its paragraph in the manual page.
 TEST(CheckerManualTest, DescribesEveryFinding) {
   const std::string page = readFile(std::filesystem::path(ISO2TLV_SOURCE) / "app/iso2tlv.1");
