@@ -234,18 +234,25 @@ double arcLength(const ArcWords& words, bool clockwise, double sx, double sy, do
   return chord;
 }
 
-// How an arc around the centre (I, J) compares with a step above 0, where
-// bounds of its angle settle it: the arc the short way round is that
-// angle long on its circle, the long way round a whole circle less it.
+// How many steps long an arc is at least where a bore point would lie
+// along it.
+constexpr double alongTheArc = 2;
+
+// How an arc around the centre (I, J) compares with a length above 0 (a
+// number of steps), where bounds of its angle settle it: the arc the
+// short way round is that angle long on its circle, the long way round a
+// whole circle less it.
 enum class Measure { notLonger, longer, near };
 Measure compareAroundCentre(double i, double j, bool clockwise, double sx, double sy, double ex,
-                            double ey, double step) {
+                            double ey, double length) {
   constexpr double turn = 2 * std::numbers::pi;
   constexpr double margin = 1e-12;
-  if (!(step > 0)) return Measure::near;
+  if (!(length > 0)) return Measure::near;
   // The radius by a root of the squares, as exact as std::hypot but for
   // the last bits: it too only where they cannot matter.
   const double radius = std::sqrt(i * i + j * j);
+  // A circle no wider than a step stays within the step of the start.
+  if (!(alongTheArc * 2 * radius > length)) return Measure::notLonger;
   const double ax = -i, ay = -j, bx = ex - sx - i, by = ey - sy - j;
   const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
   if (cross == 0) return Measure::near;
@@ -253,8 +260,8 @@ Measure compareAroundCentre(double i, double j, bool clockwise, double sx, doubl
   const auto compare = [&](AngleBounds angle) {
     const double low = longWay ? turn - angle.high : angle.low;
     const double high = longWay ? turn - angle.low : angle.high;
-    if (radius * (high + margin) * (1 + margin) < step) return Measure::notLonger;
-    if (radius * (low - margin) * (1 - margin) > step) return Measure::longer;
+    if (radius * (high + margin) * (1 + margin) < length) return Measure::notLonger;
+    if (radius * (low - margin) * (1 - margin) > length) return Measure::longer;
     return Measure::near;
   };
   const Measure rough = compare(sineBounds(std::fabs(cross), dot));
@@ -297,12 +304,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     if (gCodes_.has(2)) motion_ = Motion::clockwise;
     if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
   } else {
-    followModes(number, decision);
-  }
-  if (decision == LineDecision::boreBlock) {
-    if (watch_.line != 0) closeBoreWatch();
-  } else if (watch_.line != 0 || (axes[2].position > 0 && !copied && lastBore_.line != 0)) {
-    followBoreWatch(axes, number);
+    followModes(number, decision, axes);
   }
   if ((!copied || endsHead) && !axisWordsRead(line, axes)) checkAxisWords(number, line, axes);
   if (!copied && axes[2].position > 0) {
@@ -313,6 +315,10 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     } else {
       followMachineHeight(number, line, axes);
     }
+    // The Z moves at the last bore block's place: the program leaves it,
+    // as far as what is watched there goes, at the next one elsewhere.
+    if (decision != LineDecision::boreBlock && lastBore_.line != 0 && !cycleLine_)
+      followBoreWatch(axes, number);
   }
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
   if (wordsTakenAny_) forgetAxesGivenAgain(axes);
@@ -486,7 +492,7 @@ void Checker::closeLostHead() {
                          : ""));
 }
 
-void Checker::followModes(std::int64_t number, LineDecision decision) {
+void Checker::followModes(std::int64_t number, LineDecision decision, const AxisStates& axes) {
   cycleLine_ = false;
   if (!gCodes_.any) {
     if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
@@ -504,6 +510,7 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
     motion_ = Motion::cycle;
     cycleLine_ = true;
     cycleName_ = "G" + std::to_string(cycle);
+    if (watch_.line != 0 && decision != LineDecision::boreBlock) followBoreWatch(axes, number);
   }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
   if (inCycle && motion_ != Motion::cycle && !cycleDepth_.empty()) cycleEndLine_ = number;
@@ -694,7 +701,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
   if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
       (incremental_ && !incrementalReported_) || unitsToTell_ || transformToTell_ ||
-      wordsTakenAny_ || cycleEndLine_ != 0 ||
+      wordsTakenAny_ || cycleEndLine_ != 0 || watch_.line != 0 ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
   // The plunge depth mostly stays from block to block.
@@ -895,6 +902,7 @@ bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) 
 }
 
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
+  if (watch_.line != 0) closeBoreWatch();
   if (wordsTakenAny_) reportWordsTaken(number, axes);
   if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes);
   if (unitsToTell_) tellUnits();
@@ -1112,7 +1120,10 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
     return;
   const bool clockwise = motion_ == Motion::clockwise;
   const auto [sx, sy, ex, ey] = arcEnds(axes);
-  const double step = settings_.step;
+  // Followed in short moves, an arc within the step of its start all
+  // round, or shorter than two steps, would give no bore point along it
+  // either: at most one, less than a step before its end.
+  const double step = alongTheArc * settings_.step;
   bool longer;
   if (words.hasI || words.hasJ) {
     const Measure measure = compareAroundCentre(words.i, words.j, clockwise, sx, sy, ex, ey, step);
@@ -1127,7 +1138,8 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
     longer = square > step * step * (1 + margin) ||
              arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
   } else {
-    longer = arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
+    longer = 2 * std::fabs(words.r) > settings_.step &&
+             arcLength(words, clockwise, sx, sy, ex, ey, step) > step;
   }
   if (longer) countArc(number, axes, words, clockwise);
 }
@@ -1141,7 +1153,7 @@ void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   const bool clockwise = motion_ == Motion::clockwise;
   const double sx = before_[0].value, sy = before_[1].value;
   const double ex = axes[0].value, ey = axes[1].value;
-  const double step = settings_.step;
+  const double step = alongTheArc * settings_.step;
   constexpr double margin = 1e-9;
   const double dx = ex - sx, dy = ey - sy, square = dx * dx + dy * dy;
   if (square < step * step * (1 - margin)) return;

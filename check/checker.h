@@ -71,7 +71,7 @@ class Checker {
   void checkCommentDepth(std::int64_t number, const AxisStates& axes);
   void followLostHead(std::int64_t number, LineDecision decision, const AxisStates& axes);
   void closeLostHead();
-  void followModes(std::int64_t number, LineDecision decision);
+  void followModes(std::int64_t number, LineDecision decision, const AxisStates& axes);
   void takeCycleDepth();
   bool headInchesDue() const;
   bool unitsSwitchDue() const;

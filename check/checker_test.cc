@@ -268,26 +268,26 @@ const Case cases[] = {
      crlfLines({"G0 X0 Y0", "G2 X0 Y0 I5 J0", "G0 Z5"}),
      {}},
     {"ArcsTheLongWayRound",
-     crlfLines({"G0 Z5", "G1 X1 Y0", "G2 X0 Y1 I-1 J0", "G3 X1 Y0 I0 J-1", "G2 X0 Y1 R-1"}),
-     {"PART.iso:3: warning: the arc (G2) to X0Y1 is 4.71239 long but counts only by its end "
+     crlfLines({"G0 Z5", "G1 X2 Y0", "G2 X0 Y2 I-2 J0", "G3 X2 Y0 I0 J-2", "G2 X0 Y2 R-2"}),
+     {"PART.iso:3: warning: the arc (G2) to X0Y2 is 9.42478 long but counts only by its end "
       "point: no bore point lies along it [arc]",
-      "PART.iso:4: warning: the arc (G3) to X1Y0 is 4.71239 long but counts only by its end "
+      "PART.iso:4: warning: the arc (G3) to X2Y0 is 9.42478 long but counts only by its end "
       "point: no bore point lies along it [arc]",
-      "PART.iso:5: warning: the arc (G2) to X0Y1 is 4.71239 long but counts only by its end "
+      "PART.iso:5: warning: the arc (G2) to X0Y2 is 9.42478 long but counts only by its end "
       "point: no bore point lies along it [arc]"}},
-    // Without a centre or a radius an arc counts by its chord; one as long
-    // as the step is not longer than it.
+    // Without a centre or a radius an arc counts by its chord; one twice as
+    // long as the step is not longer than that.
     {"ArcMeasuredByItsChord",
-     crlfLines({"G0 Z5", "G1 X0 Y0", "G2 X0 Y1 I0 J0.5", "X0 Y3", "X1.5 Y5", "X1.5 Y7"}),
-     {"PART.iso:5: warning: the arc (G2) to X1.5Y5 is 2.5 long but counts only by its end point: "
+     crlfLines({"G0 Z5", "G1 X0 Y0", "G2 X0 Y1 I0 J0.5", "X0 Y3", "X0 Y7.5", "X0 Y11.5"}),
+     {"PART.iso:5: warning: the arc (G2) to X0Y7.5 is 4.5 long but counts only by its end point: "
       "no bore point lies along it [arc]"}},
     // After G91 an arc's words are its move: a half circle of radius 0.5,
-    // then one of radius 1.
+    // then one of radius 2.
     {"ArcsInIncrementalMode",
-     crlfLines({"G0 Z5", "G0 X20 Y0", "G91 G2 X1 Y0 I0.5 J0", "G2 X2 Y0 I1 J0", "G90"}),
+     crlfLines({"G0 Z5", "G0 X20 Y0", "G91 G2 X1 Y0 I0.5 J0", "G2 X4 Y0 I2 J0", "G90"}),
      {"PART.iso:3: warning: this bore block's position X1Y0 comes from incremental positions "
       "(G91 at line 3), taken as absolute [incremental]",
-      "PART.iso:4: warning: the arc (G2) to X2Y0 is 3.14159 long but counts only by its end "
+      "PART.iso:4: warning: the arc (G2) to X4Y0 is 6.28319 long but counts only by its end "
       "point: no bore point lies along it [arc]"}},
     // In the planes with Z an arc goes straight in X and Y, as a line does.
     {"ArcsInThePlanesWithZ",
@@ -295,8 +295,11 @@ const Case cases[] = {
                 "G2 X40 Y20 I10 J0"}),
      {"PART.iso:7: warning: the arc (G2) to X40Y20 is 31.4159 long but counts only by its end "
       "point: no bore point lies along it [arc]"}},
-    {"ArcShorterThanTheStep",
-     crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1"}),
+    // Corner fillets longer than the step but shorter than two, and whole
+    // circles within the step of their start.
+    {"ArcsThatFollowedWouldGiveNoBorePointAlongThem",
+     crlfLines({"G0 Z5", "G1 X1 Y0", "G3 X0 Y1 R1", "G2 X1 Y0 I0 J-1", "G1 X4 Y0",
+                "G3 X5.5 Y1.5 R1.5", "G1 X20 Y20", "G2 X20 Y20 I-0.9 J0", "G3 X20 Y20 R1"}),
      {}},
     {"DrillingCycle",
      crlfLines({"G0 Z5", "G0 X10 Y10", "G81 Z-8 R2 F80", "X30 Y10", "G80", "G0 Z50",
@@ -615,14 +618,15 @@ TEST(CheckerArcTest, ChordsAtOnceAsInTheGeneralMeasure) {
   std::uniform_int_distribution<int> coordinate(-6, 6);
   std::string bare = "G0 Z5\r\nG2 X0 Y0\r\n", marked = bare;
   for (int line = 0; line < 400; ++line) {
-    // Whole numbers and halves, so that chords of 5 (3, 4) come up.
+    // Whole numbers and halves, so that chords of 5 (3, 4), twice a step
+    // of 2.5, come up.
     const std::string move = "X" + std::to_string(coordinate(random)) +
                              (line % 2 == 0 ? ".5" : "") + " Y" +
                              std::to_string(coordinate(random)) + "\r\n";
     bare += move;
     marked += "G2 " + move;
   }
-  for (const float step : {5.0f, 2.5f, 0.5f, 9.0f}) {
+  for (const float step : {5.0f, 2.5f, 0.5f, 6.0f}) {
     const std::vector<std::string> general = diagnostics(marked, settingsWith(step));
     EXPECT_EQ(diagnostics(bare, settingsWith(step)), general) << step;
     EXPECT_GT(general.size(), 1u) << step;
