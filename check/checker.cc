@@ -164,27 +164,38 @@ unsigned nonMoveCode(const GCodes& gCodes) {
 constexpr unsigned macroCall = 65;  // G65 P9000: a macro program run once
 
 // The modes that change where the machine takes the positions after them
-// to: polar coordinates, scaling and rotation, each with the G code that
-// turns it on and the one that turns it off, and how they make a position
-// read.
+// to: polar coordinates, scaling, rotation and the cutter's radius offset,
+// each with the G codes that turn it on and the one that turns it off, how
+// they make a position read, and what the mode in the head does to the
+// bore blocks that the machine then drills in it (null for nothing).
 struct TransformMode {
   unsigned on;
+  unsigned otherOn;  // 0 for none
   unsigned off;
   const char* onReading;
   const char* offReading;
+  const char* inHead;
 };
-constexpr std::size_t polarMode = 0;
 constexpr TransformMode transformModes[] = {
-    {16, 15, "as a radius (X) and an angle (Y)", "as plain X and Y"},
-    {51, 50, "scaled", "unscaled"},
-    {68, 69, "rotated", "unrotated"},
+    {16, 0, 15, "as a radius (X) and an angle (Y)", "as plain X and Y",
+     "makes the machine read each X as a radius and each Y as an angle: the bore blocks stand "
+     "where the program means them, but the step measures between those numbers as if they "
+     "were positions"},
+    {51, 0, 50, "scaled", "unscaled", nullptr},
+    {68, 0, 69, "rotated", "unrotated", nullptr},
+    {41, 42, 40, "as the wall the cutter's side follows", "as the tool's centre",
+     "leaves the machine offsetting each bore block by the cutter's radius, to a side of its "
+     "path: the holes stand off the positions written"},
 };
+constexpr unsigned firstWorkOffset = 54, lastWorkOffset = 59;
 constexpr GCodes transformSet = [] {
   GCodes set;
   for (const TransformMode& mode : transformModes) {
     addTo(set, mode.on);
+    if (mode.otherOn != 0) addTo(set, mode.otherOn);
     addTo(set, mode.off);
   }
+  for (unsigned code = firstWorkOffset; code <= lastWorkOffset; ++code) addTo(set, code);
   return set;
 }();
 
@@ -333,8 +344,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   // The letter places first, in a register: most lines hold no G word.
   if (marks_.letterPlaces != 0 && !copied && stepGiven_) {
     if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
-    if ((gCodes_.mLetter || gCodes_.has(macroCall)) && !subprogramCallTold_)
-      checkSubprogramCall(number);
+    if (gCodes_.mLetter || gCodes_.has(macroCall)) followMWords(number);
   }
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
@@ -581,47 +591,88 @@ void Checker::tellUnitsSwitch() {
                     (inches ? "millimetres" : "inches") + ", as the head leaves it");
 }
 
-// The program the call runs moves and drills where its own lines say, at
-// each call; the converter knows nothing of it.
-void Checker::checkSubprogramCall(std::int64_t number) {
+// The M words after the head: a subprogram call, whose program moves and
+// drills where its own lines say, at each call (the converter knows
+// nothing of it); a tool change; the program's end.
+void Checker::followMWords(std::int64_t number) {
   const bool macro = gCodes_.has(macroCall);
-  if (!macro && !holdsWord(code_, 'M', 98)) return;
-  subprogramCallTold_ = true;
-  const std::string called = macro ? "macro program" : "subprogram";
-  findings_.add(number, "subprogram",
-                std::string(macro ? "G65" : "M98") + " calls a " + called +
-                    ", which the converter does not follow: it reads this file's lines in their "
-                    "order, so the " + called + "'s holes are drilled only where its lines stand "
-                    "in this file, if at all, and not at each call");
+  if (!subprogramCallTold_) {
+    const unsigned call = macro                        ? macroCall
+                          : !gCodes_.mLetter           ? 0
+                          : holdsWord(code_, 'M', 98)  ? 98
+                          : holdsWord(code_, 'M', 97)  ? 97
+                          : holdsWord(code_, 'M', 198) ? 198
+                                                       : 0;
+    if (call != 0) {
+      subprogramCallTold_ = true;
+      const std::string called = macro ? "macro program" : "subprogram";
+      findings_.add(number, "subprogram",
+                    std::string(macro ? "G" : "M") + std::to_string(call) + " calls a " + called +
+                        ", which the converter does not follow: it reads this file's lines in "
+                        "their order, so the " + called + "'s holes are drilled only where its "
+                        "lines stand in this file, if at all, and not at each call");
+    }
+  }
+  if (!gCodes_.mLetter) return;
+  // One the head was meant to hold is told with the lines it lost.
+  if (toolChange_.line == 0 && !lostHead_.open && holdsWord(code_, 'M', 6)) {
+    toolChange_ = {number, quotedCode(trimmed(code_)), false};
+    modesToTell_ = true;
+  }
+  // What follows the end runs where a call reaches it, in the caller's
+  // modes, which this program's are not.
+  if (programEndLine_ == 0 && (holdsWord(code_, 'M', 30) || holdsWord(code_, 'M', 2))) {
+    programEndLine_ = number;
+    incremental_ = false;
+    modesToTell_ = true;
+  }
 }
 
 // A mode turned on and off on one line stays as it was.
 void Checker::followTransforms(std::int64_t number, bool copied) {
-  transformToTell_ = false;
   for (std::size_t i = 0; i < transforms_.size(); ++i) {
     Transform& transform = transforms_[i];
     const TransformMode& mode = transformModes[i];
-    if (gCodes_.has(mode.on) != gCodes_.has(mode.off)) {
-      const bool on = gCodes_.has(mode.on);
-      if (copied) {
-        transform.inHead = on;
-        transform.headLine = number;
-      } else if (on != transform.now) {
-        transform.line = number;
-      }
-      transform.now = on;
+    const unsigned turnsOn = gCodes_.has(mode.on)                             ? mode.on
+                             : mode.otherOn != 0 && gCodes_.has(mode.otherOn) ? mode.otherOn
+                                                                              : 0;
+    if ((turnsOn != 0) == gCodes_.has(mode.off)) continue;
+    const unsigned code = turnsOn != 0 ? turnsOn : mode.off;
+    if (copied) {
+      transform.inHead = turnsOn != 0;
+      transform.headLine = number;
+      transform.headCode = code;
+    } else if ((turnsOn != 0) != transform.now) {
+      transform.line = number;
+      transform.code = code;
     }
-    // The head's polar coordinates reach the machine, but the step does
-    // not measure in them.
-    transformToTell_ = transformToTell_ ||
-                       (transform.now != transform.inHead && !transform.switchTold) ||
-                       (i == polarMode && transform.inHead && transform.now && !transform.headTold);
+    transform.now = turnsOn != 0;
   }
+  for (unsigned code = firstWorkOffset; code <= lastWorkOffset; ++code) {
+    if (!gCodes_.has(code)) continue;
+    if (copied) workOffset_.inHead = code;
+    else if (code != workOffset_.now) workOffset_.line = number;
+    workOffset_.now = code;
+  }
+  modesToTell_ = modesDue();
 }
 
-// Told at the first bore block they move.
-void Checker::tellTransforms() {
-  transformToTell_ = false;
+bool Checker::modesDue() const {
+  for (std::size_t i = 0; i < transforms_.size(); ++i) {
+    const Transform& transform = transforms_[i];
+    if ((transform.now != transform.inHead && !transform.switchTold) ||
+        (transformModes[i].inHead != nullptr && transform.inHead && transform.now &&
+         !transform.headTold))
+      return true;
+  }
+  return (workOffset_.now != workOffset_.inHead && !workOffset_.told) ||
+         (toolChange_.line != 0 && !toolChange_.told) || (programEndLine_ != 0 && !pastEndTold_);
+}
+
+// Told at the first bore block they move: what the machine is left in
+// differs from what the lines after the head mean.
+void Checker::tellModes(std::int64_t number) {
+  modesToTell_ = false;
   for (std::size_t i = 0; i < transforms_.size(); ++i) {
     Transform& transform = transforms_[i];
     const TransformMode& mode = transformModes[i];
@@ -629,18 +680,40 @@ void Checker::tellTransforms() {
       transform.switchTold = true;
       const auto reading = [&mode](bool on) { return on ? mode.onReading : mode.offReading; };
       findings_.add(transform.line, "transform",
-                    "G" + std::to_string(transform.now ? mode.on : mode.off) +
+                    "G" + std::to_string(transform.code) +
                         " after the head does not reach the bore program: the positions after "
                         "it are meant " +
                         reading(transform.now) + ", and the machine drills them " +
                         reading(transform.inHead) + ", as the head leaves it");
-    } else if (i == polarMode && transform.inHead && transform.now && !transform.headTold) {
+    } else if (mode.inHead != nullptr && transform.inHead && transform.now &&
+               !transform.headTold) {
       transform.headTold = true;
       findings_.add(transform.headLine, "transform",
-                    "the head's G16 makes the machine read each X as a radius and each Y as an "
-                    "angle: the bore blocks stand where the program means them, but the step "
-                    "measures between those numbers as if they were positions");
+                    "the head's G" + std::to_string(transform.headCode) + " " + mode.inHead);
     }
+  }
+  if (workOffset_.now != workOffset_.inHead && !workOffset_.told) {
+    workOffset_.told = true;
+    findings_.add(workOffset_.line, "transform",
+                  "G" + std::to_string(workOffset_.now) +
+                      " after the head does not reach the bore program: the positions after it "
+                      "are meant in its work offset, and the machine drills them in G" +
+                      std::to_string(workOffset_.inHead) + "'s, as the head leaves it");
+  }
+  if (toolChange_.line != 0 && !toolChange_.told) {
+    toolChange_.told = true;
+    findings_.add(toolChange_.line, "tool-change",
+                  "the tool change (" + toolChange_.code +
+                      ") after the head does not reach the bore program: the bore blocks after "
+                      "it are drilled with the tool the head leaves in the spindle");
+  }
+  if (programEndLine_ != 0 && !pastEndTold_) {
+    pastEndTold_ = true;
+    findings_.add(number, "past-end",
+                  "this bore block comes after the program's end (line " +
+                      std::to_string(programEndLine_) +
+                      "): the converter reads on, but the machine runs these lines only where a "
+                      "call reaches them");
   }
 }
 
@@ -700,7 +773,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // comment and no incremental mode to tell of: most of them.
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
   if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
-      (incremental_ && !incrementalReported_) || unitsToTell_ || transformToTell_ ||
+      (incremental_ && !incrementalReported_) || unitsToTell_ || modesToTell_ ||
       wordsTakenAny_ || cycleEndLine_ != 0 || watch_.line != 0 ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
     return false;
@@ -906,7 +979,7 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   if (wordsTakenAny_) reportWordsTaken(number, axes);
   if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes);
   if (unitsToTell_) tellUnits();
-  if (transformToTell_) tellTransforms();
+  if (modesToTell_) tellModes(number);
   // After the cycle the plunge lines keep its depth, until a line gives Z:
   // a move away at the height the cycle returned to becomes a hole, unless
   // the next cycle starts there. A G code that is no move has a finding of
@@ -1057,6 +1130,16 @@ void Checker::closeBoreWatch() {
 void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {
   if (cycleDepth_.empty()) return;
   const std::string depth = "Z" + cycleDepth_;
+  if (decision == LineDecision::boreBlock && !tappingTold_ &&
+      (cycleName_ == "G84" || cycleName_ == "G74")) {
+    tappingTold_ = true;
+    findings_.add(number, "tapping",
+                  "the tapping cycle " + cycleName_ +
+                      " turns the spindle back at the bottom of each hole, at a feed that follows "
+                      "the thread's pitch, but the bore blocks plunge at the working feed F" +
+                      settings_.workingFeedText +
+                      " and come out again with the spindle turning on: a tap would break");
+  }
   if (decision == LineDecision::boreBlock) {
     if (plungeAgainstDepth(axes[2].numberText, cycleDepth_) != 0)
       findings_.report(number, "drill-cycle", [&] {

@@ -78,9 +78,10 @@ class Checker {
   void tellUnits();
   void tellHeadInches();
   void tellUnitsSwitch();
-  void checkSubprogramCall(std::int64_t number);
+  void followMWords(std::int64_t number);
   void followTransforms(std::int64_t number, bool copied);
-  void tellTransforms();
+  bool modesDue() const;
+  void tellModes(std::int64_t number);
   void checkLowercase(std::int64_t number, bool inHead);
   static bool axisWordsRead(std::string_view line, const AxisStates& axes);
   void checkAxisWords(std::int64_t number, std::string_view line, const AxisStates& axes);
@@ -161,22 +162,44 @@ class Checker {
   bool headInchesTold_ = false;
   bool unitsSwitchTold_ = false;
   bool unitsToTell_ = false;  // headInchesDue() or unitsSwitchDue()
-  // Polar coordinates, scaling and rotation, in the order of their modes:
-  // whether each is on as the copied head leaves the machine and as the
-  // lines mean it now, the head's line that turned it on and the line after
-  // the head that last turned it on or off; whether a switch after the
-  // head was told, and the head's polar coordinates.
+  // Polar coordinates, scaling, rotation and the cutter's radius offset,
+  // in the order of their modes: whether each is on as the copied head
+  // leaves the machine and as the lines mean it now, the head's line and G
+  // code that last set it, and the line and G code after the head that
+  // last turned it on or off; whether such a switch was told, and what the
+  // head's mode does.
   struct Transform {
     bool inHead = false;
     bool now = false;
     std::int64_t headLine = 0;
+    unsigned headCode = 0;
     std::int64_t line = 0;
+    unsigned code = 0;
     bool switchTold = false;
     bool headTold = false;
   };
-  std::array<Transform, 3> transforms_;
-  bool transformToTell_ = false;  // to tell at the next bore block
+  std::array<Transform, 4> transforms_;
+  // The work offset (G54 to G59) the head leaves the machine in, G54 when
+  // it sets none, and the one the lines mean now.
+  struct {
+    unsigned inHead = 54;
+    unsigned now = 54;
+    std::int64_t line = 0;
+    bool told = false;
+  } workOffset_;
+  // The first tool change after the head, and the program's end (M30, M2).
+  struct {
+    std::int64_t line = 0;
+    std::string code;
+    bool told = false;
+  } toolChange_;
+  std::int64_t programEndLine_ = 0;
+  bool pastEndTold_ = false;
+  // A change of the modes, a tool change or the program's end, told at the
+  // next bore block.
+  bool modesToTell_ = false;
   bool subprogramCallTold_ = false;
+  bool tappingTold_ = false;
   LastBore lastBore_;
   // What the program does at the last bore block's place until it leaves:
   // a bore block that plunges to the depth of a cycle that ended (a park

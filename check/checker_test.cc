@@ -244,12 +244,17 @@ const Case cases[] = {
     {"MachineHeightBeforeTheNextMove",
      crlfLines({"G0 Z5", "G1 X10 Y10", "G91 G28 Z0", "G90", "T2 M6", "G0 X20 Y10",
                 "G43 H2 Z5.", "G0 X30 Y10"}),
-     {"PART.iso:6: warning: the Z0 of line 3, a return to the reference point (G28), is taken as "
+     {"PART.iso:5: warning: the tool change (T2 M6) after the head does not reach the bore "
+      "program: the bore blocks after it are drilled with the tool the head leaves in the "
+      "spindle [tool-change]",
+      "PART.iso:6: warning: the Z0 of line 3, a return to the reference point (G28), is taken as "
       "a plunge depth in work coordinates: a bore block is written at X20Y10 Z0 [machine-move]"}},
     {"ToolChangeInMachineCoordinates",
      crlfLines({"G53 G0 X0 Y0", "T1 M6", "G0 Z5", "G1 X10 Y10", "G53 G0 Z0.", "T2 M6",
                 "G43 H2 Z5.", "G0 X20 Y10"}),
-     {}},
+     {"PART.iso:6: warning: the tool change (T2 M6) after the head does not reach the bore "
+      "program: the bore blocks after it are drilled with the tool the head leaves in the "
+      "spindle [tool-change]"}},
     {"LowercaseAxisWords",
      crlfLines({"g0 z5", "G0 Z5", "x10 y5"}),
      {"PART.iso:1: warning: the small z5 does not end the head: only a capital Z does "
@@ -408,6 +413,46 @@ const Case cases[] = {
      crlfLines({"G0 Z5", "G0 X10 Y10", "G40 G49 G69 G80 G15 G50", "G16 G15", "G0 X30 Y10",
                 "G68 R30", "M30"}),
      {}},
+    {"WorkOffsetAfterTheHead",
+     crlfLines({"G54 G0 X0 Y0", "G0 Z5", "G0 X10 Y10", "G55", "G0 X30 Y10", "G54", "G55"}),
+     {"PART.iso:4: warning: G55 after the head does not reach the bore program: the positions "
+      "after it are meant in its work offset, and the machine drills them in G54's, as the head "
+      "leaves it [transform]"}},
+    {"CutterRadiusOffsetInTheHeadAndAfterIt",
+     crlfLines({"G41 D1 G0 X0 Y0", "G0 Z5", "G1 X10 Y10", "G40", "G1 X30 Y10", "G42 D1",
+                "G1 X50 Y10"}),
+     {"PART.iso:1: warning: the head's G41 leaves the machine offsetting each bore block by the "
+      "cutter's radius, to a side of its path: the holes stand off the positions written "
+      "[transform]",
+      "PART.iso:4: warning: G40 after the head does not reach the bore program: the positions "
+      "after it are meant as the tool's centre, and the machine drills them as the wall the "
+      "cutter's side follows, as the head leaves it [transform]"}},
+    // The first tool change after the head; one the head was meant to hold
+    // is told as lost with it.
+    {"ToolChangesAfterTheHead",
+     crlfLines({"(TOOL Z OFFSET)", "T1 M6", "G43 H1 Z5", "G1 X10 Y10", "M6 T2", "G1 X30 Y10",
+                "T3 M06"}),
+     {"PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (T1 M6, G43 H1 Z5) "
+      "are not copied [head-end]",
+      "PART.iso:5: warning: the tool change (M6 T2) after the head does not reach the bore "
+      "program: the bore blocks after it are drilled with the tool the head leaves in the "
+      "spindle [tool-change]"}},
+    // What follows M30 is a subprogram that runs in its caller's modes.
+    {"LinesAfterTheProgramsEnd",
+     crlfLines({"G90 G0 Z5", "G0 X10 Y10", "M97 P100", "G91 G28 Z0", "M30", "N100 G90",
+                "G81 X40 Y40 Z-5 R2", "G80", "M99"}),
+     {"PART.iso:3: warning: M97 calls a subprogram, which the converter does not follow: it reads "
+      "this file's lines in their order, so the subprogram's holes are drilled only where its "
+      "lines stand in this file, if at all, and not at each call [subprogram]",
+      "PART.iso:7: warning: this bore block comes after the program's end (line 5): the "
+      "converter reads on, but the machine runs these lines only where a call reaches them "
+      "[past-end]"}},
+    {"TappingCycle",
+     crlfLines({"G0 Z25", "G0 X0 Y0", "G99 G84 X10 Y10 Z-12 R3 F500", "X30 Y10", "G80"}),
+     {"PART.iso:3: warning: the tapping cycle G84 turns the spindle back at the bottom of each "
+      "hole, at a feed that follows the thread's pitch, but the bore blocks plunge at the "
+      "working feed F100 and come out again with the spindle turning on: a tap would break "
+      "[tapping]"}},
     {"SubprogramCalls",
      crlfLines({"G0 Z5", "(M98 P1 IN A COMMENT) M980", "G0 X10 Y10", "M5 M98 P1000 L4",
                 "G0 X30 Y10", "M98 P2000"}),
