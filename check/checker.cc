@@ -177,16 +177,15 @@ struct TransformMode {
   const char* inHead;
 };
 constexpr TransformMode transformModes[] = {
-    {16, 0, 15, "as a radius (X) and an angle (Y)", "as plain X and Y",
-     "makes the machine read each X as a radius and each Y as an angle: the bore blocks stand "
-     "where the program means them, but the step measures between those numbers as if they "
-     "were positions"},
+    // The head's polar coordinates: checkPolarStep.
+    {16, 0, 15, "as a radius (X) and an angle (Y)", "as plain X and Y", nullptr},
     {51, 0, 50, "scaled", "unscaled", nullptr},
     {68, 0, 69, "rotated", "unrotated", nullptr},
     {41, 42, 40, "as the wall the cutter's side follows", "as the tool's centre",
      "leaves the machine offsetting each bore block by the cutter's radius, to a side of its "
      "path: the holes stand off the positions written"},
 };
+constexpr std::size_t polarMode = 0;
 constexpr unsigned firstWorkOffset = 54, lastWorkOffset = 59;
 constexpr GCodes transformSet = [] {
   GCodes set;
@@ -305,6 +304,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   if (lostHead_.open) followLostHead(number, decision, axes);
   const bool copied = decision == LineDecision::copiedAsHead;
   const bool endsHead = copied && endsTheHead(number, line, axes);
+  if (polarSteps_ && !copied && stepGiven_) checkPolarStep(number, axes, decision);
   if (!gCodes_.any && motion_ != Motion::cycle) {
     cycleLine_ = false;
   } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
@@ -420,6 +420,8 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   lostHead_.headEnd = lostHead_.lastLine = number;
   lostHead_.commentZ = commentZ;
 
+  // Where the pass measures the first bore point from.
+  polarFrom_ = {axes[0].value, axes[1].value};
   bool setup = false;
   for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
   const unsigned cycle = drillingCycle(gCodes_);
@@ -648,6 +650,7 @@ void Checker::followTransforms(std::int64_t number, bool copied) {
     }
     transform.now = turnsOn != 0;
   }
+  polarSteps_ = !polarStepTold_ && transforms_[polarMode].inHead && transforms_[polarMode].now;
   for (unsigned code = firstWorkOffset; code <= lastWorkOffset; ++code) {
     if (!gCodes_.has(code)) continue;
     if (copied) workOffset_.inHead = code;
@@ -715,6 +718,37 @@ void Checker::tellModes(std::int64_t number) {
                       "): the converter reads on, but the machine runs these lines only where a "
                       "call reaches them");
   }
+}
+
+// In the head's polar coordinates the machine goes to each X as a radius
+// and Y as an angle in degrees, where the converter measures the step
+// between the numbers as they stand: told at the first line where the two
+// fall on different sides of the step.
+void Checker::checkPolarStep(std::int64_t number, const AxisStates& axes, LineDecision decision) {
+  const bool boreBlock = decision == LineDecision::boreBlock;
+  if (!boreBlock && !hasWordOf(axes[0]) && !hasWordOf(axes[1])) return;
+  constexpr double degree = std::numbers::pi / 180;
+  const auto [r0, a0] = polarFrom_;
+  const double r = axes[0].value, a = axes[1].value;
+  const double dx = r * std::cos(a * degree) - r0 * std::cos(a0 * degree);
+  const double dy = r * std::sin(a * degree) - r0 * std::sin(a0 * degree);
+  const double onMachine = std::hypot(dx, dy), asNumbers = std::hypot(r - r0, a - a0);
+  if ((onMachine > settings_.step) != boreBlock) {
+    polarStepTold_ = true;
+    polarSteps_ = false;
+    findings_.add(number, "transform",
+                  "the head's G16 makes the machine read each X as a radius and each Y as an "
+                  "angle, but the step measures between the numbers: " +
+                      (boreBlock ? "this bore block stands " + shown(onMachine) +
+                                       " from the last bore point on the machine, within the "
+                                       "step, but its numbers lie " + shown(asNumbers) + " apart"
+                                 : "this line goes " + shown(onMachine) +
+                                       " from the last bore point on the machine, but its "
+                                       "numbers lie " + shown(asNumbers) +
+                                       " apart, within the step: no bore block is written "
+                                       "here"));
+  }
+  if (boreBlock) polarFrom_ = {r, a};
 }
 
 // The first Z word of a line in a drilling cycle, which has one: the depth

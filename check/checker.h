@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/finding.h"
@@ -199,6 +200,13 @@ class Checker {
   // next bore block.
   bool modesToTell_ = false;
   bool subprogramCallTold_ = false;
+  // The head's polar coordinates, while they hold and until told, and the
+  // radius and angle of the last bore point (the head's last position
+  // before the first).
+  void checkPolarStep(std::int64_t number, const AxisStates& axes, LineDecision decision);
+  bool polarSteps_ = false;
+  bool polarStepTold_ = false;
+  std::pair<double, double> polarFrom_;
   bool tappingTold_ = false;
   LastBore lastBore_;
   // What the program does at the last bore block's place until it leaves:

@@ -399,12 +399,16 @@ const Case cases[] = {
      {"PART.iso:4: warning: G50 after the head does not reach the bore program: the positions "
       "after it are meant unscaled, and the machine drills them scaled, as the head leaves it "
       "[transform]"}},
+    // In the head's polar coordinates the step is told where it measures
+    // otherwise than the machine moves: 1.5 degrees at a radius of 100.
     {"PolarCoordinatesInTheHead",
-     crlfLines({"G16", "G0 Z5", "G0 X50 Y0", "G0 X50 Y90", "G15", "G0 X0 Y0"}),
-     {"PART.iso:1: warning: the head's G16 makes the machine read each X as a radius and each Y "
-      "as an angle: the bore blocks stand where the program means them, but the step measures "
-      "between those numbers as if they were positions [transform]",
-      "PART.iso:5: warning: G15 after the head does not reach the bore program: the positions "
+     crlfLines({"G16", "G0 Z5", "G0 X50 Y0", "G0 X50 Y90", "G0 X100 Y0", "G0 X100 Y1.5", "G15",
+                "G0 X0 Y0"}),
+     {"PART.iso:6: warning: the head's G16 makes the machine read each X as a radius and each Y "
+      "as an angle, but the step measures between the numbers: this line goes 2.61792 from the "
+      "last bore point on the machine, but its numbers lie 1.5 apart, within the step: no bore "
+      "block is written here [transform]",
+      "PART.iso:7: warning: G15 after the head does not reach the bore program: the positions "
       "after it are meant as plain X and Y, and the machine drills them as a radius (X) and an "
       "angle (Y), as the head leaves it [transform]"}},
     // The cancels of a safety line, a mode on and off on one line, and a
