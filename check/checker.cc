@@ -304,7 +304,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   if (lostHead_.open) followLostHead(number, decision, axes);
   const bool copied = decision == LineDecision::copiedAsHead;
   const bool endsHead = copied && endsTheHead(number, line, axes);
-  if (polarSteps_ && !copied && stepGiven_) checkPolarStep(number, axes, decision);
+  if (polarSteps_) checkPolarStep(number, axes, decision);
   if (!gCodes_.any && motion_ != Motion::cycle) {
     cycleLine_ = false;
   } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
@@ -326,10 +326,12 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     } else {
       followMachineHeight(number, line, axes);
     }
-    // The Z moves at the last bore block's place: the program leaves it,
-    // as far as what is watched there goes, at the next one elsewhere.
-    if (decision != LineDecision::boreBlock && lastBore_.line != 0 && !cycleLine_)
+    // The Z moves at the last bore block's place.
+    if (decision != LineDecision::boreBlock && headEnded_ && !cycleLine_)
       followBoreWatch(axes, number);
+  } else if (watch_.line != 0 && decision != LineDecision::boreBlock) {
+    // A move that leaves the place watched (a bore block leaves it too).
+    followBoreWatch(axes, number);
   }
   if (marks_.lowercaseAxis && (!copied || !endsHead)) checkLowercase(number, copied);
   if (wordsTakenAny_) forgetAxesGivenAgain(axes);
@@ -422,6 +424,10 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
 
   // Where the pass measures the first bore point from.
   polarFrom_ = {axes[0].value, axes[1].value};
+  polarSteps_ = stepGiven_ && transforms_[polarMode].inHead && transforms_[polarMode].now;
+  headPlace_ = {-1, axes[0].value, axes[1].value,
+                letterInComment(axes[2], line, code_) ? NumberText{} : axes[2].numberText};
+  headAxes_ = axes;
   bool setup = false;
   for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
   const unsigned cycle = drillingCycle(gCodes_);
@@ -650,7 +656,7 @@ void Checker::followTransforms(std::int64_t number, bool copied) {
     }
     transform.now = turnsOn != 0;
   }
-  polarSteps_ = !polarStepTold_ && transforms_[polarMode].inHead && transforms_[polarMode].now;
+  polarSteps_ = polarSteps_ && transforms_[polarMode].now;
   for (unsigned code = firstWorkOffset; code <= lastWorkOffset; ++code) {
     if (!gCodes_.has(code)) continue;
     if (copied) workOffset_.inHead = code;
@@ -734,7 +740,6 @@ void Checker::checkPolarStep(std::int64_t number, const AxisStates& axes, LineDe
   const double dy = r * std::sin(a * degree) - r0 * std::sin(a0 * degree);
   const double onMachine = std::hypot(dx, dy), asNumbers = std::hypot(r - r0, a - a0);
   if ((onMachine > settings_.step) != boreBlock) {
-    polarStepTold_ = true;
     polarSteps_ = false;
     findings_.add(number, "transform",
                   "the head's G16 makes the machine read each X as a radius and each Y as an "
@@ -1114,7 +1119,10 @@ void Checker::checkMachineMove(std::int64_t number, const AxisStates& axes) {
 
 // A line after the last bore block that is no bore block itself.
 void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
-  if (axes[0].value != lastBore_.x || axes[1].value != lastBore_.y) {
+  // Before the first bore block the pass measures from the head's last
+  // position, where no bore block stands.
+  const LastBore& place = lastBore_.line != 0 ? lastBore_ : headPlace_;
+  if (axes[0].value != place.x || axes[1].value != place.y) {
     if (watch_.line != 0) closeBoreWatch();
     return;
   }
@@ -1125,10 +1133,10 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
   // Only a Z in work coordinates goes up or down from the plunge.
   double z = 0, plunge = 0;
   if (incremental_ || (gCodes_.low & machineMoves) != 0 || holdsAny(gCodes_, nonMoveSet) ||
-      !hasWordOf(axes[2]) || axes[2].numberText.empty() || lastBore_.z.empty() ||
-      !wordNumber(axes[2].numberText, z) || !wordNumber(lastBore_.z, plunge))
+      !hasWordOf(axes[2]) || axes[2].numberText.empty() || place.z.empty() ||
+      !wordNumber(axes[2].numberText, z) || !wordNumber(place.z, plunge))
     return;
-  watch_.line = lastBore_.line;
+  watch_.line = place.line;
   if (watch_.park && z <= plunge) watch_.drilledHere = true;
   if (z < (watch_.deepLine != 0 ? watch_.deepValue : plunge)) {
     watch_.deepLine = number;
@@ -1150,7 +1158,14 @@ void Checker::closeBoreWatch() {
              " ended: no line since gave Z, and the program only moves here";
     });
   // A plunge that goes on to cut elsewhere is no hole of its own.
-  if (watched.deepLine != 0 && watched.retracted) {
+  if (watched.deepLine != 0 && watched.retracted && watched.line < 0) {
+    drillMovesTold_ = true;
+    findings_.report(watched.deepLine, "drill-moves", [&] {
+      return "the program drills the head's last position " + positionLine(headAxes_) +
+             " with Z moves of its own, down to Z" + watched.deepZ +
+             ", but no bore block stands there: the hole is not drilled";
+    });
+  } else if (watched.deepLine != 0 && watched.retracted) {
     drillMovesTold_ = true;
     findings_.report(watched.line, "drill-moves", [&] {
       return "this bore block plunges to Z" + lastBore_.z +

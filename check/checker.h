@@ -200,12 +200,11 @@ class Checker {
   // next bore block.
   bool modesToTell_ = false;
   bool subprogramCallTold_ = false;
-  // The head's polar coordinates, while they hold and until told, and the
-  // radius and angle of the last bore point (the head's last position
-  // before the first).
+  // Whether the head's polar coordinates hold after the head, with a step,
+  // until the step is told; the radius and angle of the last bore point
+  // (the head's last position before the first).
   void checkPolarStep(std::int64_t number, const AxisStates& axes, LineDecision decision);
   bool polarSteps_ = false;
-  bool polarStepTold_ = false;
   std::pair<double, double> polarFrom_;
   bool tappingTold_ = false;
   LastBore lastBore_;
@@ -214,7 +213,9 @@ class Checker {
   // move, unless a cycle or the program's own Z moves drill there too), or
   // Z moves of the program's own that drill deeper than it plunges.
   struct BoreWatch {
-    std::int64_t line = 0;  // the bore block's; 0 while none is watched
+    // The bore block's; -1 for the head's last position before the first,
+    // 0 while none is watched.
+    std::int64_t line = 0;
     bool park = false;
     std::string parkCycle;
     std::int64_t parkCycleEnd = 0;
@@ -227,6 +228,8 @@ class Checker {
   void followBoreWatch(const AxisStates& axes, std::int64_t number);
   void closeBoreWatch();
   BoreWatch watch_;
+  LastBore headPlace_;  // the head's last position and Z, line -1
+  AxisStates headAxes_;
   bool drillMovesTold_ = false;
   // Whether a bore block drills, its plunge below the safety height; until
   // one does, the first that does not.

@@ -352,6 +352,14 @@ const Case cases[] = {
       "PART.iso:6: warning: this bore block plunges to Z60, the last Z before it, but the program "
       "drills here with Z moves of its own, down to Z-6 (line 9): the hole is not drilled to "
       "that depth [drill-moves]"}},
+    {"HoleDrilledAtTheHeadsLastPosition",
+     crlfLines({"G0 X10 Y10", "G0 Z5", "G1 Z-4", "G0 Z5", "G0 X30 Y10", "G1 Z-4", "G0 Z5"}),
+     {"PART.iso:3: warning: the program drills the head's last position X10Y10 with Z moves of "
+      "its own, down to Z-4, but no bore block stands there: the hole is not drilled "
+      "[drill-moves]",
+      "PART.iso:5: warning: this bore block plunges to Z5, the last Z before it, but the program "
+      "drills here with Z moves of its own, down to Z-4 (line 6): the hole is not drilled to "
+      "that depth [drill-moves]"}},
     // Each position moved to at the height, and cut from at depth.
     {"NoBoreBlockPlungesBelowTheSafetyHeight",
      crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G1 X10.5 Y10", "G0 Z60",
