@@ -338,7 +338,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   if (cycleEndLine_ != 0 && axes[2].position > 0 && !letterInComment(axes[2], line, code_) &&
       followedByNumber(line, static_cast<std::size_t>(axes[2].position - 1)))
     cycleEndLine_ = 0;
-  if (decision == LineDecision::boreBlock && !plainBoreBlock(axes))
+  if (decision == LineDecision::boreBlock && !plainBoreBlock(line, axes))
     checkBoreBlock(number, line, axes);
   else if (decision == LineDecision::nothing && marks_.comment && stepGiven_ &&
            commentLetterTaken(line, axes))
@@ -810,8 +810,9 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 
 // A bore block of numbers that read whole, in work coordinates, with no
 // comment and no incremental mode to tell of: most of them.
-[[gnu::always_inline]] inline bool Checker::plainBoreBlock(const AxisStates& axes) {
-  if (marks_.comment || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
+[[gnu::always_inline]] inline bool Checker::plainBoreBlock(std::string_view line,
+                                                            const AxisStates& axes) {
+  if (marks_.comment || line[0] == '/' || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
       (incremental_ && !incrementalReported_) || unitsToTell_ || modesToTell_ ||
       wordsTakenAny_ || cycleEndLine_ != 0 || watch_.line != 0 ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
@@ -1015,6 +1016,12 @@ bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) 
 
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
   if (watch_.line != 0) closeBoreWatch();
+  if (line[0] == '/' && !blockDeleteTold_) {
+    blockDeleteTold_ = true;
+    findings_.add(number, "block-delete",
+                  "this bore block comes from a line that the block delete switch skips when it "
+                  "is on (/): the bore program drills it always");
+  }
   if (wordsTakenAny_) reportWordsTaken(number, axes);
   if (marks_.comment && commentLetterTaken(line, axes)) checkCommentLetters(number, line, axes);
   if (unitsToTell_) tellUnits();

@@ -102,7 +102,7 @@ class Checker {
   std::vector<CommentWord> commentWords(std::string_view line, const AxisStates& axes);
   void checkCommentLetters(std::int64_t number, std::string_view line, const AxisStates& axes);
   void keepCommentWords(std::int64_t number, std::string_view line, const AxisStates& axes);
-  bool plainBoreBlock(const AxisStates& axes);
+  bool plainBoreBlock(std::string_view line, const AxisStates& axes);
   void checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkOddNumbers(std::int64_t number, const AxisStates& axes);
   void followMachineHeight(std::int64_t number, std::string_view line, const AxisStates& axes);
@@ -207,6 +207,7 @@ class Checker {
   bool polarSteps_ = false;
   std::pair<double, double> polarFrom_;
   bool tappingTold_ = false;
+  bool blockDeleteTold_ = false;
   LastBore lastBore_;
   // What the program does at the last bore block's place until it leaves:
   // a bore block that plunges to the depth of a cycle that ended (a park

@@ -459,6 +459,12 @@ const Case cases[] = {
       "PART.iso:7: warning: this bore block comes after the program's end (line 5): the "
       "converter reads on, but the machine runs these lines only where a call reaches them "
       "[past-end]"}},
+    // The first bore block of a line the switch may skip; the line's own
+    // slash only, not one in its code.
+    {"BlockDelete",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "X20 Y10 (A/B)", "/G0 X30 Y10", "/G0 X40 Y10"}),
+     {"PART.iso:4: warning: this bore block comes from a line that the block delete switch "
+      "skips when it is on (/): the bore program drills it always [block-delete]"}},
     {"TappingCycle",
      crlfLines({"G0 Z25", "G0 X0 Y0", "G99 G84 X10 Y10 Z-12 R3 F500", "X30 Y10", "G80"}),
      {"PART.iso:3: warning: the tapping cycle G84 turns the spindle back at the bottom of each "
