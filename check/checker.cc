@@ -162,6 +162,7 @@ unsigned nonMoveCode(const GCodes& gCodes) {
 }
 
 constexpr unsigned macroCall = 65;  // G65 P9000: a macro program run once
+constexpr double unknownTool = -1;
 
 // The modes that change where the machine takes the positions after them
 // to: polar coordinates, scaling, rotation and the cutter's radius offset,
@@ -344,9 +345,16 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
            commentLetterTaken(line, axes))
     keepCommentWords(number, line, axes);
   // The letter places first, in a register: most lines hold no G word.
-  if (marks_.letterPlaces != 0 && !copied && stepGiven_) {
-    if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
-    if (gCodes_.mLetter || gCodes_.has(macroCall)) followMWords(number);
+  if (marks_.letterPlaces != 0 && stepGiven_) {
+    if (copied) {
+      // The tool the head leaves in the spindle, where its change names it.
+      double tool = 0;
+      if (gCodes_.mLetter && holdsWord(code_, 'M', 6))
+        headTool_ = wordValue(code_, 'T', tool) ? tool : unknownTool;
+    } else {
+      if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
+      if (gCodes_.mLetter || gCodes_.has(macroCall)) followMWords(number);
+    }
   }
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
@@ -528,9 +536,10 @@ void Checker::followModes(std::int64_t number, LineDecision decision, const Axis
     motion_ = Motion::cycle;
     cycleLine_ = true;
     cycleName_ = "G" + std::to_string(cycle);
-    if (watch_.line != 0 && decision != LineDecision::boreBlock) followBoreWatch(axes, number);
   }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
+  if (cycle != 0 && watch_.line != 0 && decision != LineDecision::boreBlock)
+    followBoreWatch(axes, number);
   if (inCycle && motion_ != Motion::cycle && !cycleDepth_.empty()) cycleEndLine_ = number;
 
   if (gCodes_.has(90)) incremental_ = false;
@@ -622,8 +631,11 @@ void Checker::followMWords(std::int64_t number) {
     }
   }
   if (!gCodes_.mLetter) return;
-  // One the head was meant to hold is told with the lines it lost.
-  if (toolChange_.line == 0 && !lostHead_.open && holdsWord(code_, 'M', 6)) {
+  // One the head was meant to hold is told with the lines it lost; one
+  // that names the head's own tool again changes nothing.
+  double tool = 0;
+  if (toolChange_.line == 0 && !lostHead_.open && holdsWord(code_, 'M', 6) &&
+      !(wordValue(code_, 'T', tool) && tool == headTool_)) {
     toolChange_ = {number, quotedCode(trimmed(code_)), false};
     modesToTell_ = true;
   }
@@ -1134,7 +1146,16 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
     return;
   }
   if (cycleLine_) {
+    // A cycle here drills the hole; deeper than the park move plunges it
+    // tells itself, shallower the park move drills too deep.
     watch_.drilledHere = true;
+    if (watch_.park && !cycleDepth_.empty() && plungeAgainstDepth(place.z, cycleDepth_) < 0)
+      findings_.report(watch_.line, "drill-cycle", [&] {
+        return "this bore block plunges to Z" + place.z + ", the depth of the drilling cycle " +
+               watch_.parkCycle + " that line " + std::to_string(watch_.parkCycleEnd) +
+               " ended, but the cycle " + cycleName_ + " of line " + std::to_string(number) +
+               " drills here to Z" + cycleDepth_ + ": the hole is drilled too deep";
+      });
     return;
   }
   // Only a Z in work coordinates goes up or down from the plunge.
@@ -1145,6 +1166,16 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
     return;
   watch_.line = place.line;
   if (watch_.park && z <= plunge) watch_.drilledHere = true;
+  // A park move's place that the program drills itself, plunging and
+  // coming up again, shallower than the park move plunges.
+  if (watch_.park && (watch_.ownLine == 0 || z < watch_.ownValue)) {
+    watch_.ownLine = number;
+    watch_.ownZ = axes[2].numberText;
+    watch_.ownValue = z;
+    watch_.ownRetracted = false;
+  } else if (watch_.park && z > watch_.ownValue) {
+    watch_.ownRetracted = true;
+  }
   if (z < (watch_.deepLine != 0 ? watch_.deepValue : plunge)) {
     watch_.deepLine = number;
     watch_.deepZ = axes[2].numberText;
@@ -1162,7 +1193,10 @@ void Checker::closeBoreWatch() {
     findings_.report(watched.line, "drill-cycle", [&] {
       return "this bore block plunges to Z" + lastBore_.z + ", the depth of the drilling cycle " +
              watched.parkCycle + " that line " + std::to_string(watched.parkCycleEnd) +
-             " ended: no line since gave Z, and the program only moves here";
+             " ended: no line since gave Z, and the program " +
+             (watched.ownRetracted ? "drills here only to Z" + watched.ownZ + " (line " +
+                                         std::to_string(watched.ownLine) + ")"
+                                   : std::string("only moves here"));
     });
   // A plunge that goes on to cut elsewhere is no hole of its own.
   if (watched.deepLine != 0 && watched.retracted && watched.line < 0) {

@@ -194,6 +194,7 @@ class Checker {
     std::string code;
     bool told = false;
   } toolChange_;
+  double headTool_ = -1;  // the T of the head's tool change; -1 for none named
   std::int64_t programEndLine_ = 0;
   bool pastEndTold_ = false;
   // A change of the modes, a tool change or the program's end, told at the
@@ -221,6 +222,12 @@ class Checker {
     std::string parkCycle;
     std::int64_t parkCycleEnd = 0;
     bool drilledHere = false;
+    // For a park move: the lowest Z the program moves to there, and whether
+    // it came up from it again.
+    std::int64_t ownLine = 0;
+    std::string ownZ;
+    double ownValue = 0;
+    bool ownRetracted = false;
     std::int64_t deepLine = 0;  // the deepest plunge below the bore block's
     std::string deepZ;
     double deepValue = 0;

@@ -369,6 +369,16 @@ const Case cases[] = {
       "[plunge-height]"}},
     // A park move after a cycle that the next cycle, or a plunge of the
     // program's own, drills as deep; a hole drilled by hand deeper.
+    // Parked at the last cycle's depth where the program drills shallower.
+    {"MovesAfterACycleThatDrillThereShallower",
+     crlfLines({"G0 Z20", "G81 X10 Y10 Z-8 R2 F100", "X30", "G80", "G0 X70 Y40",
+                "G81 X70 Y40 Z-3 R2 F100", "X90", "G80", "G0 X10 Y50", "G1 Z-2 F80", "G0 Z20"}),
+     {"PART.iso:5: warning: this bore block plunges to Z-8, the depth of the drilling cycle G81 "
+      "that line 4 ended, but the cycle G81 of line 6 drills here to Z-3: the hole is drilled "
+      "too deep [drill-cycle]",
+      "PART.iso:9: warning: this bore block plunges to Z-3, the depth of the drilling cycle G81 "
+      "that line 8 ended: no line since gave Z, and the program drills here only to Z-2 (line "
+      "10) [drill-cycle]"}},
     {"MovesAfterACycleThatDrillThere",
      crlfLines({"G0 Z25", "G99 G81 X10 Y10 Z-5 R2 F100", "X20 Y10", "G80", "G0 X50 Y50",
                 "G99 G81 X50 Y50 Z-5 R2 F100", "X60 Y50", "G80", "G0 X70 Y10", "G1 Z-5 F80",
@@ -447,6 +457,15 @@ const Case cases[] = {
      {"PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (T1 M6, G43 H1 Z5) "
       "are not copied [head-end]",
       "PART.iso:5: warning: the tool change (M6 T2) after the head does not reach the bore "
+      "program: the bore blocks after it are drilled with the tool the head leaves in the "
+      "spindle [tool-change]"}},
+    // A post that calls the tool again for each operation changes nothing.
+    {"TheHeadsToolCalledAgain",
+     crlfLines({"T05 M6", "G43 H5 Z5", "G1 X10 Y10", "T5 M06", "G1 X30 Y10"}),
+     {}},
+    {"ToolChangesAfterTheHeadNamedInTheHead",
+     crlfLines({"T1 M6", "G43 H1 Z5", "G1 X10 Y10", "M6 T2", "G1 X30 Y10"}),
+     {"PART.iso:4: warning: the tool change (M6 T2) after the head does not reach the bore "
       "program: the bore blocks after it are drilled with the tool the head leaves in the "
       "spindle [tool-change]"}},
     // What follows M30 is a subprogram that runs in its caller's modes.
