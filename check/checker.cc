@@ -472,13 +472,16 @@ void Checker::checkCommentDepth(std::int64_t number, const AxisStates& axes) {
 }
 
 void Checker::followLostHead(std::int64_t number, LineDecision decision, const AxisStates& axes) {
-  // After a setup line the program has begun at its first bore block.
-  if (!lostHead_.commentZ && decision == LineDecision::boreBlock) {
-    lostHead_.plungesToSetupZ =
-        !lostHead_.setupZ.empty() && axes[2].numberText == lostHead_.setupZ;
-    return closeLostHead();
-  }
+  // After a setup line the program has begun at its first bore block
+  // that only moves; one that also sets up (G54 G0 X10 Y10) loses that.
   const std::string_view text = trimmed(code_);
+  if (!lostHead_.commentZ && decision == LineDecision::boreBlock) {
+    if (!lostHead_.boreBlockSeen)
+      lostHead_.plungesToSetupZ =
+          !lostHead_.setupZ.empty() && axes[2].numberText == lostHead_.setupZ;
+    lostHead_.boreBlockSeen = true;
+    if (onlyMotion(text, gCodes_)) return closeLostHead();
+  }
   lostHead_.lastLine = number;
   if (!text.empty()) {
     if (lostHead_.texts.size() < lostHeadTexts)
@@ -514,7 +517,7 @@ void Checker::closeLostHead() {
                     "), not at a move: " + (setupLost ? lost + ", and " : "") +
                     "the bore blocks follow it directly" + lostHead_.setupModes +
                     (lostHead_.plungesToSetupZ
-                         ? ", and the first of them plunge to its Z" + lostHead_.setupZ
+                         ? ", and the first of them plunges to its Z" + lostHead_.setupZ
                          : ""));
 }
 
@@ -590,11 +593,20 @@ void Checker::tellUnits() {
 
 void Checker::tellHeadInches() {
   headInchesTold_ = true;
+  std::vector<std::string> defaults;
+  if (settings_.safetyHeightText == defaultSafetyHeight)
+    defaults.push_back("the safety height Z" + settings_.safetyHeightText);
+  if (settings_.workingFeedText == defaultWorkingFeed)
+    defaults.push_back("the working feed F" + settings_.workingFeedText);
+  if (settings_.rapidFeedText == defaultRapidFeed)
+    defaults.push_back("the rapid feed F" + settings_.rapidFeedText);
   findings_.add(headUnitsLine_, "inches",
                 "G20 selects inches: " +
                     (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
                     "the safety height Z" + settings_.safetyHeightText +
-                    " and the feeds of the bore blocks then count in inches, not millimetres");
+                    " and the feeds of the bore blocks then count in inches, not millimetres; " +
+                    joined(defaults, " and ") + (defaults.size() == 1 ? " is" : " are") +
+                    " left at the default, meant in millimetres");
 }
 
 void Checker::tellUnitsSwitch() {
@@ -1068,8 +1080,10 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   checkMachineMove(number, axes);
 
   // A return's G91 (G91 G28 Z0.) says where it passes, not where it goes,
-  // and machine-move tells of its bore block.
-  if (incremental_ && !incrementalReported_ && (gCodes_.low & machineMoves) == 0) {
+  // and machine-move tells of its bore block; one whose code gives no X or
+  // Y (a comment's word moved it) moves by no increment.
+  if (incremental_ && !incrementalReported_ && (gCodes_.low & machineMoves) == 0 &&
+      (hasWordOf(axes[0]) || hasWordOf(axes[1]))) {
     incrementalReported_ = true;
     findings_.add(number, "incremental",
                   "this bore block's position " + positionLine(axes) +

@@ -58,6 +58,7 @@ class Checker {
     std::string setupModes;
     std::string setupZ;
     bool plungesToSetupZ = false;
+    bool boreBlockSeen = false;
   };
   struct LastBore {
     std::int64_t line = 0;  // 0 before the first

@@ -85,9 +85,9 @@ const Case cases[] = {
      {}},
     {"HeadEndsAtHomeReturn",
      crlfLines({"G21 G90", "G28 G91 Z0", "G90 G0 X10 Y10"}),
-     {"PART.iso:2: warning: the head ends at a setup line (G28 G91 Z0), not at a move: the bore "
-      "blocks follow it directly, in incremental mode (G91), and the first of them plunge to its "
-      "Z0 [head-setup]"}},
+     {"PART.iso:2: warning: the head ends at a setup line (G28 G91 Z0), not at a move: line 3 "
+      "(G90 G0 X10 Y10) is not copied, and the bore blocks follow it directly, in incremental "
+      "mode (G91), and the first of them plunges to its Z0 [head-setup]"}},
     // A line may hold any byte but its line end: an LF inside it (data
     // where a CR ends the lines) and an escape byte show in the quote.
     {"HeadEndsAtSetupLineWithControlBytes",
@@ -96,7 +96,7 @@ const Case cases[] = {
       "around it are read as one [lf-only]",
       "PART.iso:1: warning: the head ends at a setup line (G91 \\x1B[2J\\nZ-1), not at a move: "
       "the bore blocks follow it directly, in incremental mode (G91), and the first of them "
-      "plunge to its Z-1 [head-setup]",
+      "plunges to its Z-1 [head-setup]",
       "PART.iso:2: warning: this bore block's position X10Y10 comes from incremental positions "
       "(G91 at line 1), taken as absolute; the copied head also leaves the machine in G91, so it "
       "moves by every bore block's numbers [incremental]"}},
@@ -104,7 +104,7 @@ const Case cases[] = {
      crlfLines({"G10 L2 P1 X0 Y0 Z-50", "G0 X10 Y10"}),
      {"PART.iso:1: warning: the head ends at a setup line (G10 L2 P1 X0 Y0 Z-50), not at a move: "
       "the bore blocks follow it directly, right after offset data (G10), and the first of them "
-      "plunge to its Z-50 [head-setup]"}},
+      "plunges to its Z-50 [head-setup]"}},
     // The usual safe start: what the head was meant to hold follows it.
     {"HeadEndsAtAReturnBeforeTheSetup",
      crlfLines({"G21 G17 G40 G49 G80 G90", "G91 G28 Z0.", "T1 M06", "G90 G54 G00 X0. Y0.",
@@ -112,6 +112,15 @@ const Case cases[] = {
      {"PART.iso:2: warning: the head ends at a setup line (G91 G28 Z0.), not at a move: lines "
       "3-5 (T1 M06, G90 G54 G00 X0. Y0., G43 H01 Z50.) are not copied, and the bore blocks "
       "follow it directly, in incremental mode (G91) [head-setup]"}},
+    // A bore block that also sets up loses that too, up to the line that
+    // moves to a Z.
+    {"HeadEndsAtAReturnBeforeABoreBlockThatSetsUp",
+     crlfLines({"G21", "G91 G28 Z0", "G90", "T1 M6", "G54 G0 X10 Y10", "G43 H1 Z15", "G0 Z5",
+                "G1 Z-2 F100", "G1 X50 Y10"}),
+     {"PART.iso:2: warning: the head ends at a setup line (G91 G28 Z0), not at a move: lines 3-6 "
+      "(G90, T1 M6, G54 G0 X10 Y10, G43 H1 Z15) are not copied, and the bore blocks follow it "
+      "directly, in incremental mode (G91), and the first of them plunges to its Z0 "
+      "[head-setup]"}},
     // A setup that the head copies, followed by moves alone, loses nothing.
     {"HeadEndsAtASettingThatLosesNothing",
      crlfLines({"G21", "G90", "G92 X0 Y0 Z0", "G0 Z5", "G1 Z-2", "G1 X10 Y10", "G1 X30 Y10"}),
@@ -120,12 +129,12 @@ const Case cases[] = {
      crlfLines({"G10 L2 P1 X-250. Y-180. Z-300.", "G0 X10 Y10"}),
      {"PART.iso:1: warning: the head ends at a setup line (G10 L2 P1 X-250. ...), not at a move: "
       "the bore blocks follow it directly, right after offset data (G10), and the first of them "
-      "plunge to its Z-300. [head-setup]"}},
+      "plunges to its Z-300. [head-setup]"}},
     {"HeadEndsAtADrillingCycle",
      crlfLines({"G0 X10 Y10", "G99 G81 Z-3 R2 F100", "X30", "X50", "G80"}),
      {"PART.iso:2: warning: the head ends at a drilling cycle's line (G99 G81 Z-3 R2 F100), not "
       "at a move: the bore blocks follow it directly, in the drilling cycle G81, and the first "
-      "of them plunge to its Z-3 [head-setup]"}},
+      "of them plunges to its Z-3 [head-setup]"}},
     {"XInCommentWord",
      crlfLines({"G0 Z5", "G1 X10 Y10", "(EXPIRED)", "G1 X12 Y10"}),
      {"PART.iso:3: warning: the X of the comment word \"EXPIRED\" is read as this line's X, with "
@@ -241,6 +250,11 @@ const Case cases[] = {
       "a plunge depth in work coordinates: a bore block is written at X5Y0 Z0 [machine-move]",
       "PART.iso:4: warning: this bore block's position X5Y0 comes from incremental positions "
       "(G91 at line 3), taken as absolute [incremental]"}},
+    // A comment's word moved this bore block, not an increment.
+    {"IncrementalModeAndACommentsWord",
+     crlfLines({"G0 Z5", "G1 X10 Y10", "G91 G0 Z0", "(DRILL X1.25)", "G90 G0 X50 Y50"}),
+     {"PART.iso:4: warning: the axis word X1.25 inside a comment is read as this line's: a bore "
+      "block is written at X1.25Y10 Z0 [commented-move]"}},
     {"MachineHeightBeforeTheNextMove",
      crlfLines({"G0 Z5", "G1 X10 Y10", "G91 G28 Z0", "G90", "T2 M6", "G0 X20 Y10",
                 "G43 H2 Z5.", "G0 X30 Y10"}),
@@ -525,7 +539,9 @@ const Case cases[] = {
     {"Inches",
      crlfLines({"G20", "G0 Z.2", "G1 X1 Y1"}),
      {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z50 and the feeds "
-      "of the bore blocks then count in inches, not millimetres [inches]"}},
+      "of the bore blocks then count in inches, not millimetres"
+      "; the working feed F100 and the rapid feed F1000 are left at the default, "
+      "meant in millimetres [inches]"}},
     {"InchesTakenBackInTheHead",
      crlfLines({"G20", "G21", "G0 Z5", "G0 X10 Y10"}),
      {}},
@@ -533,7 +549,9 @@ const Case cases[] = {
     {"MillimetresAfterAnInchHead",
      crlfLines({"G20 G90", "G0 Z.2", "G1 X1 Y1", "G21", "G1 X40 Y40"}),
      {"PART.iso:1: warning: G20 selects inches: the step 2, the safety height Z50 and the feeds "
-      "of the bore blocks then count in inches, not millimetres [inches]",
+      "of the bore blocks then count in inches, not millimetres"
+      "; the working feed F100 and the rapid feed F1000 are left at the default, "
+      "meant in millimetres [inches]",
       "PART.iso:4: warning: G21 after the head does not reach the bore program: the positions "
       "after it are in millimetres, and the machine reads them in inches, as the head leaves it "
       "[inches]"}},
@@ -642,7 +660,9 @@ TEST(CheckerWithoutStepTest, MakesTheChecksThatNeedNoStep) {
   EXPECT_EQ(diagnostics(crlfLines({"G20", "G0 Z.2", "G1 X1 Y1"}), settingsWith(0), false),
             std::vector<std::string>{
                 "PART.iso:1: warning: G20 selects inches: the safety height Z50 and the feeds of "
-                "the bore blocks then count in inches, not millimetres [inches]"});
+                "the bore blocks then count in inches, not millimetres"
+                "; the working feed F100 and the rapid feed F1000 are left at the default, "
+                "meant in millimetres [inches]"});
 }
 
 // A finding that many lines share is shown on the first few of them, then
@@ -751,7 +771,8 @@ TEST(CheckerUnitsTest, AHeadInInchesIsToldWhileAnEntryIsLeftAtItsDefault) {
   EXPECT_EQ(diagnostics(source, {"", 0.05f, "0.5", "4", "1000", ""}),
             std::vector<std::string>{
                 "PART.iso:1: warning: G20 selects inches: the step 0.05, the safety height Z0.5 "
-                "and the feeds of the bore blocks then count in inches, not millimetres [inches]"});
+                "and the feeds of the bore blocks then count in inches, not millimetres"
+                "; the rapid feed F1000 is left at the default, meant in millimetres [inches]"});
 }
 
 // Every name a diagnostic carries has its paragraph in the manual page.
