@@ -309,7 +309,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   if (!gCodes_.any && motion_ != Motion::cycle) {
     cycleLine_ = false;
   } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
-             gCodes_.high == 0) {
+             gCodes_.high == 0 && gCodes_.pointCodes == 0) {
     // Only G0 to G3: the motion alone.
     cycleLine_ = false;
     if ((gCodes_.low & 0b11) != 0) motion_ = Motion::linear;
@@ -534,14 +534,20 @@ void Checker::followModes(std::int64_t number, LineDecision decision, const Axis
   if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
   if (gCodes_.has(17)) xyPlane_ = true;
   if (gCodes_.has(18) || gCodes_.has(19)) xyPlane_ = false;
+  if ((gCodes_.pointCodes & GCodes::absoluteCentres) != 0) absoluteCentres_ = true;
+  if ((gCodes_.pointCodes & GCodes::incrementalCentres) != 0) absoluteCentres_ = false;
   const unsigned cycle = drillingCycle(gCodes_);
   if (cycle != 0) {
     motion_ = Motion::cycle;
     cycleLine_ = true;
     cycleName_ = "G" + std::to_string(cycle);
+  } else if ((gCodes_.pointCodes & (GCodes::rigidTapping | GCodes::rigidTappingBack)) != 0) {
+    motion_ = Motion::cycle;
+    cycleLine_ = true;
+    cycleName_ = (gCodes_.pointCodes & GCodes::rigidTapping) != 0 ? "G84.2" : "G84.3";
   }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
-  if (cycle != 0 && watch_.line != 0 && decision != LineDecision::boreBlock)
+  if (cycleLine_ && watch_.line != 0 && decision != LineDecision::boreBlock)
     followBoreWatch(axes, number);
   if (inCycle && motion_ != Motion::cycle && !cycleDepth_.empty()) cycleEndLine_ = number;
 
@@ -1235,7 +1241,7 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
   if (cycleDepth_.empty()) return;
   const std::string depth = "Z" + cycleDepth_;
   if (decision == LineDecision::boreBlock && !tappingTold_ &&
-      (cycleName_ == "G84" || cycleName_ == "G74")) {
+      (cycleName_ == "G84" || cycleName_ == "G74" || cycleName_.starts_with("G84."))) {
     tappingTold_ = true;
     findings_.add(number, "tapping",
                   "the tapping cycle " + cycleName_ +
@@ -1301,12 +1307,18 @@ Checker::ArcEnds Checker::incrementalArcEnds(const AxisStates& axes) const {
 void Checker::checkArc(std::int64_t number, const AxisStates& axes) {
   // An arc with no word of X, Y, I or J moves nowhere; an I or J word has
   // the letter with a number behind it.
-  const ArcWords words = arcWords(code_, marks_.letterPlaces);
+  ArcWords words = arcWords(code_, marks_.letterPlaces);
   if (!words.hasI && !words.hasJ && !hasWordOf(axes[0]) && !hasWordOf(axes[1]) &&
       !hasAxisWord(code_, 'I') && !hasAxisWord(code_, 'J'))
     return;
   const bool clockwise = motion_ == Motion::clockwise;
   const auto [sx, sy, ex, ey] = arcEnds(axes);
+  // After G90.1 the centre is a position: from here on it is measured
+  // from the arc's start, as after G91.1.
+  if (absoluteCentres_) {
+    words.i -= words.hasI ? sx : 0;
+    words.j -= words.hasJ ? sy : 0;
+  }
   // Followed in short moves, an arc within the step of its start all
   // round, or shorter than two steps, would give no bore point along it
   // either: at most one, less than a step before its end.

@@ -147,6 +147,7 @@ class Checker {
   // G17, where arcs turn in X and Y; after G18 or G19 they turn in a plane
   // with Z, and their path in X and Y is a straight line.
   bool xyPlane_ = true;
+  bool absoluteCentres_ = false;  // G90.1: I and J are positions, not from the start
   bool cycleLine_ = false;  // the current line calls the cycle itself
   std::string cycleName_;
   std::string cycleDepth_;  // empty while no cycle line gave a Z

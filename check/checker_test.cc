@@ -308,6 +308,16 @@ const Case cases[] = {
       "(G91 at line 3), taken as absolute [incremental]",
       "PART.iso:4: warning: the arc (G2) to X4Y0 is 6.28319 long but counts only by its end "
       "point: no bore point lies along it [arc]"}},
+    // After G90.1 an arc's centre is a position: a corner of radius 0.5,
+    // then a half circle of radius 10; after G91.1 it is measured from the
+    // start again.
+    {"ArcCentresAsPositions",
+     crlfLines({"G0 Z5", "G90.1", "G0 X10 Y9.5", "G1 X49.5 Y9.5", "G3 X50 Y10 I49.5 J10",
+                "G3 X50 Y-10 I50 J0", "G91.1", "G2 X50 Y10 I0 J10"}),
+     {"PART.iso:6: warning: the arc (G3) to X50Y-10 is 31.4159 long but counts only by its end "
+      "point: no bore point lies along it [arc]",
+      "PART.iso:8: warning: the arc (G2) to X50Y10 is 31.4159 long but counts only by its end "
+      "point: no bore point lies along it [arc]"}},
     // In the planes with Z an arc goes straight in X and Y, as a line does.
     {"ArcsInThePlanesWithZ",
      crlfLines({"G0 Z5", "G0 X0 Y0", "G18 G2 X20 Z5 I10 K0", "G19", "G3 Y20 Z5 J10 K0", "G17",
@@ -498,6 +508,12 @@ const Case cases[] = {
      crlfLines({"G0 Z5", "G0 X10 Y10", "X20 Y10 (A/B)", "/G0 X30 Y10", "/G0 X40 Y10"}),
      {"PART.iso:4: warning: this bore block comes from a line that the block delete switch "
       "skips when it is on (/): the bore program drills it always [block-delete]"}},
+    {"RigidTappingCycle",
+     crlfLines({"G0 Z30", "G0 X0 Y0", "G99 G84.2 X25 Y25 Z-18 R5 F450", "X75", "G80"}),
+     {"PART.iso:3: warning: the tapping cycle G84.2 turns the spindle back at the bottom of each "
+      "hole, at a feed that follows the thread's pitch, but the bore blocks plunge at the "
+      "working feed F100 and come out again with the spindle turning on: a tap would break "
+      "[tapping]"}},
     {"TappingCycle",
      crlfLines({"G0 Z25", "G0 X0 Y0", "G99 G84 X10 Y10 Z-12 R3 F500", "X30 Y10", "G80"}),
      {"PART.iso:3: warning: the tapping cycle G84 turns the spindle back at the bottom of each "

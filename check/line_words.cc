@@ -119,6 +119,11 @@ void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into
       const auto number = static_cast<unsigned>(value);
       (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
     }
+    // The numbers as read: 90.1 is the double nearest to it.
+    if (value == 90.1) into.pointCodes |= GCodes::absoluteCentres;
+    if (value == 91.1) into.pointCodes |= GCodes::incrementalCentres;
+    if (value == 84.2) into.pointCodes |= GCodes::rigidTapping;
+    if (value == 84.3) into.pointCodes |= GCodes::rigidTappingBack;
     return ++words == 16;
   };
   into.mLetter = code.find('M') != std::string_view::npos;
