@@ -97,13 +97,13 @@ inline bool isLetter(char byte) { return isCapital(byte) || (byte >= 'a' && byte
 struct GCodes {
   bool any = false;      // a G word with a number
   bool mLetter = false;  // an M in the code, where a subprogram call may stand
-  std::uint64_t low = 0;   // bit n for G n
-  std::uint64_t high = 0;  // bit n - 64 for G n from 64
   // The few G codes with a point that the check follows: G90.1 and G91.1
   // (arc centres absolute, incremental) and G84.2 and G84.3 (rigid tapping).
   std::uint8_t pointCodes = 0;
   static constexpr std::uint8_t absoluteCentres = 1, incrementalCentres = 2, rigidTapping = 4,
                                 rigidTappingBack = 8;
+  std::uint64_t low = 0;   // bit n for G n
+  std::uint64_t high = 0;  // bit n - 64 for G n from 64
 
   bool has(unsigned number) const {
     return ((number < 64 ? low >> number : high >> (number - 64)) & 1) != 0;
