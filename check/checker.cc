@@ -42,6 +42,14 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
   return all;
 }
 
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& texts) {
+  std::string all;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    all += (i == 0 ? "" : i + 1 == texts.size() ? " and " : ", ") + texts[i];
+  return all;
+}
+
 // The code of a line without the blanks around it.
 std::string_view trimmed(std::string_view code) {
   const std::size_t begin = code.find_first_not_of(" \t");
@@ -313,6 +321,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     // Only G0 to G3: the motion alone.
     cycleLine_ = false;
     if ((gCodes_.low & 0b11) != 0) motion_ = Motion::linear;
+    rapid_ = (gCodes_.low & plainMotions) == 1 || (rapid_ && (gCodes_.low & plainMotions) == 0);
     if (gCodes_.has(2)) motion_ = Motion::clockwise;
     if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
   } else {
@@ -435,7 +444,7 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   polarSteps_ = stepGiven_ && transforms_[polarMode].inHead && transforms_[polarMode].now;
   headPlace_ = {-1, axes[0].value, axes[1].value,
                 letterInComment(axes[2], line, code_) ? NumberText{} : axes[2].numberText};
-  headAxes_ = axes;
+  headPosition_ = positionLine(axes);
   bool setup = false;
   for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
   const unsigned cycle = drillingCycle(gCodes_);
@@ -530,6 +539,7 @@ void Checker::followModes(std::int64_t number, LineDecision decision, const Axis
   // The line's motion words, taken in this order whatever their order.
   const bool inCycle = motion_ == Motion::cycle;
   if (gCodes_.has(0) || gCodes_.has(1) || gCodes_.has(80)) motion_ = Motion::linear;
+  if ((gCodes_.low & plainMotions) != 0) rapid_ = (gCodes_.low & plainMotions) == 1;
   if (gCodes_.has(2)) motion_ = Motion::clockwise;
   if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
   if (gCodes_.has(17)) xyPlane_ = true;
@@ -611,7 +621,7 @@ void Checker::tellHeadInches() {
                     (stepGiven_ ? "the step " + shown(settings_.step) + ", " : std::string()) +
                     "the safety height Z" + settings_.safetyHeightText +
                     " and the feeds of the bore blocks then count in inches, not millimetres; " +
-                    joined(defaults, " and ") + (defaults.size() == 1 ? " is" : " are") +
+                    listed(defaults) + (defaults.size() == 1 ? " is" : " are") +
                     " left at the default, meant in millimetres");
 }
 
@@ -660,6 +670,7 @@ void Checker::followMWords(std::int64_t number) {
   // What follows the end runs where a call reaches it, in the caller's
   // modes, which this program's are not.
   if (programEndLine_ == 0 && (holdsWord(code_, 'M', 30) || holdsWord(code_, 'M', 2))) {
+    if (watch_.line != 0) closeBoreWatch();
     programEndLine_ = number;
     incremental_ = false;
     modesToTell_ = true;
@@ -1062,8 +1073,7 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   // its own.
   if (cycleEndLine_ != 0 && plungeAgainstDepth(axes[2].numberText, cycleDepth_) == 0 &&
       !holdsAny(gCodes_, nonMoveSet)) {
-    watch_ = {};
-    watch_.line = number;
+    watchPlace(number, axes[0].value, axes[1].value, axes[2].numberText);
     watch_.park = true;
     watch_.parkCycle = cycleName_;
     watch_.parkCycleEnd = cycleEndLine_;
@@ -1156,35 +1166,63 @@ void Checker::checkMachineMove(std::int64_t number, const AxisStates& axes) {
   });
 }
 
-// A line after the last bore block that is no bore block itself.
+void Checker::watchPlace(std::int64_t line, float x, float y, const std::string& from) {
+  watch_ = {};
+  watch_.line = line;
+  watch_.x = x;
+  watch_.y = y;
+  watch_.from = from;
+}
+
+// A line after the head that is no bore block: the moves at the place
+// watched, or a Z move that starts watching one.
 void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
-  // Before the first bore block the pass measures from the head's last
-  // position, where no bore block stands.
-  const LastBore& place = lastBore_.line != 0 ? lastBore_ : headPlace_;
-  if (axes[0].value != place.x || axes[1].value != place.y) {
-    if (watch_.line != 0) closeBoreWatch();
-    return;
+  const float x = axes[0].value, y = axes[1].value;
+  if (watch_.line != 0 && (x != watch_.x || y != watch_.y)) {
+    // Moving on at depth within the step stays at the place: a slot no
+    // longer than a hole is wide is drilled as one. Come up, the next
+    // plunge is another hole.
+    const double dx = double{x} - watch_.x, dy = double{y} - watch_.y;
+    if (watch_.retracted || dx * dx + dy * dy > double{settings_.step} * settings_.step)
+      closeBoreWatch();
+  }
+  if (watch_.line == 0) {
+    // Before the first bore block the pass measures from the head's last
+    // position, where no bore block stands; a Z move down elsewhere within
+    // the step of the last bore point has none either. After the program's
+    // end past-end tells what the lines there do.
+    if (programEndLine_ != 0) return;
+    const LastBore& place = lastBore_.line != 0 ? lastBore_ : headPlace_;
+    if (x == place.x && y == place.y)
+      watchPlace(place.line, x, y, place.z);
+    else if (x == before_[0].value && y == before_[1].value && hasWordOf(axes[2]))
+      watchPlace(-2, x, y, before_[2].numberText);
+    else
+      return;
+    watch_.place = watch_.line == -1 ? headPosition_ : positionLine(axes);
   }
   if (cycleLine_) {
     // A cycle here drills the hole; deeper than the park move plunges it
     // tells itself, shallower the park move drills too deep.
     watch_.drilledHere = true;
-    if (watch_.park && !cycleDepth_.empty() && plungeAgainstDepth(place.z, cycleDepth_) < 0)
+    if (watch_.park && !cycleDepth_.empty() && plungeAgainstDepth(watch_.from, cycleDepth_) < 0)
       findings_.report(watch_.line, "drill-cycle", [&] {
-        return "this bore block plunges to Z" + place.z + ", the depth of the drilling cycle " +
+        return "this bore block plunges to Z" + watch_.from + ", the depth of the drilling cycle " +
                watch_.parkCycle + " that line " + std::to_string(watch_.parkCycleEnd) +
                " ended, but the cycle " + cycleName_ + " of line " + std::to_string(number) +
                " drills here to Z" + cycleDepth_ + ": the hole is drilled too deep";
       });
     return;
   }
-  // Only a Z in work coordinates goes up or down from the plunge.
+  // Only a straight Z move in work coordinates goes up or down from the
+  // plunge: a helix down is no drilling, nor, for the plunge, a rapid move
+  // down to an approach height.
   double z = 0, plunge = 0;
-  if (incremental_ || (gCodes_.low & machineMoves) != 0 || holdsAny(gCodes_, nonMoveSet) ||
-      !hasWordOf(axes[2]) || axes[2].numberText.empty() || place.z.empty() ||
-      !wordNumber(axes[2].numberText, z) || !wordNumber(place.z, plunge))
+  if (motion_ != Motion::linear || incremental_ || (gCodes_.low & machineMoves) != 0 ||
+      holdsAny(gCodes_, nonMoveSet) ||
+      !hasWordOf(axes[2]) || axes[2].numberText.empty() || watch_.from.empty() ||
+      !wordNumber(axes[2].numberText, z) || !wordNumber(watch_.from, plunge))
     return;
-  watch_.line = place.line;
   if (watch_.park && z <= plunge) watch_.drilledHere = true;
   // A park move's place that the program drills itself, plunging and
   // coming up again, shallower than the park move plunges.
@@ -1196,7 +1234,7 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
   } else if (watch_.park && z > watch_.ownValue) {
     watch_.ownRetracted = true;
   }
-  if (z < (watch_.deepLine != 0 ? watch_.deepValue : plunge)) {
+  if (!rapid_ && z < (watch_.deepLine != 0 ? watch_.deepValue : plunge)) {
     watch_.deepLine = number;
     watch_.deepZ = axes[2].numberText;
     watch_.deepValue = z;
@@ -1206,12 +1244,12 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
   }
 }
 
-// When the program leaves the watched bore block's place.
+// When the program leaves the place watched.
 void Checker::closeBoreWatch() {
   const BoreWatch watched = std::exchange(watch_, {});
   if (watched.park && !watched.drilledHere)
     findings_.report(watched.line, "drill-cycle", [&] {
-      return "this bore block plunges to Z" + lastBore_.z + ", the depth of the drilling cycle " +
+      return "this bore block plunges to Z" + watched.from + ", the depth of the drilling cycle " +
              watched.parkCycle + " that line " + std::to_string(watched.parkCycleEnd) +
              " ended: no line since gave Z, and the program " +
              (watched.ownRetracted ? "drills here only to Z" + watched.ownZ + " (line " +
@@ -1219,22 +1257,29 @@ void Checker::closeBoreWatch() {
                                    : std::string("only moves here"));
     });
   // A plunge that goes on to cut elsewhere is no hole of its own.
-  if (watched.deepLine != 0 && watched.retracted && watched.line < 0) {
-    drillMovesTold_ = true;
+  if (watched.deepLine == 0 || !watched.retracted) return;
+  drillMovesTold_ = true;
+  const std::string& place = watched.place;
+  if (watched.line < 0)
     findings_.report(watched.deepLine, "drill-moves", [&] {
-      return "the program drills the head's last position " + positionLine(headAxes_) +
+      return "the program drills " +
+             (watched.line == -1 ? "the head's last position " + place
+                                 : place + " (within the step of " +
+                                       (lastBore_.line != 0
+                                            ? "the bore block of line " +
+                                                  std::to_string(lastBore_.line)
+                                            : std::string("the head's last position")) +
+                                       ")") +
              " with Z moves of its own, down to Z" + watched.deepZ +
              ", but no bore block stands there: the hole is not drilled";
     });
-  } else if (watched.deepLine != 0 && watched.retracted) {
-    drillMovesTold_ = true;
+  else
     findings_.report(watched.line, "drill-moves", [&] {
-      return "this bore block plunges to Z" + lastBore_.z +
+      return "this bore block plunges to Z" + watched.from +
              ", the last Z before it, but the program drills here with Z moves of its own, down "
              "to Z" + watched.deepZ + " (line " + std::to_string(watched.deepLine) +
              "): the hole is not drilled to that depth";
     });
-  }
 }
 
 void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {

@@ -147,6 +147,7 @@ class Checker {
   // G17, where arcs turn in X and Y; after G18 or G19 they turn in a plane
   // with Z, and their path in X and Y is a straight line.
   bool xyPlane_ = true;
+  bool rapid_ = false;  // G0 the motion of the lines now, not G1 to G3
   bool absoluteCentres_ = false;  // G90.1: I and J are positions, not from the start
   bool cycleLine_ = false;  // the current line calls the cycle itself
   std::string cycleName_;
@@ -218,8 +219,12 @@ class Checker {
   // Z moves of the program's own that drill deeper than it plunges.
   struct BoreWatch {
     // The bore block's; -1 for the head's last position before the first,
-    // 0 while none is watched.
+    // -2 for a place within the step of the last bore point, 0 while none
+    // is watched.
     std::int64_t line = 0;
+    float x = 0, y = 0;
+    std::string place;  // "X10Y10" as the source has it
+    std::string from;   // the Z text the tool stood at there: the bore block's plunge
     bool park = false;
     std::string parkCycle;
     std::int64_t parkCycleEnd = 0;
@@ -238,8 +243,9 @@ class Checker {
   void followBoreWatch(const AxisStates& axes, std::int64_t number);
   void closeBoreWatch();
   BoreWatch watch_;
+  void watchPlace(std::int64_t line, float x, float y, const std::string& from);
   LastBore headPlace_;  // the head's last position and Z, line -1
-  AxisStates headAxes_;
+  std::string headPosition_;
   bool drillMovesTold_ = false;
   // Whether a bore block drills, its plunge below the safety height; until
   // one does, the first that does not.

@@ -369,13 +369,34 @@ const Case cases[] = {
     {"HolesDrilledByZMovesOfTheProgramsOwn",
      crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G0 Z60", "G0 X30 Y10",
                 "G1 Z-2", "G0 Z1", "G1 Z-6", "G4 P500", "G0 Z60", "G0 X50 Y10", "G1 Z-4",
-                "G1 X50.5 Y10", "G0 Z60"}),
+                "G1 X53 Y10", "G0 Z60"}),
      {"PART.iso:3: warning: this bore block plunges to Z60, the last Z before it, but the program "
       "drills here with Z moves of its own, down to Z-4 (line 4): the hole is not drilled to "
       "that depth [drill-moves]",
       "PART.iso:6: warning: this bore block plunges to Z60, the last Z before it, but the program "
       "drills here with Z moves of its own, down to Z-6 (line 9): the hole is not drilled to "
       "that depth [drill-moves]"}},
+    // A hole within the step of the last bore block, and a slot that stays
+    // within the step of its plunge.
+    {"HolesDrilledWhereNoBoreBlockStands",
+     crlfLines({"G0 Z5", "G0 X0 Y0", "G0 X20 Y0", "G1 Z-4 F60", "G0 Z2", "G0 X21.5 Y0",
+                "G1 Z-4", "G0 Z2", "G0 X50 Y0", "G1 Z-3", "G1 X51.5", "G0 Z1", "G0 X90 Y0"}),
+     {"PART.iso:3: warning: this bore block plunges to Z5, the last Z before it, but the program "
+      "drills here with Z moves of its own, down to Z-4 (line 4): the hole is not drilled to "
+      "that depth [drill-moves]",
+      "PART.iso:7: warning: the program drills X21.5Y0 (within the step of the bore block of line "
+      "3) "
+      "with Z moves of its own, down to Z-4, but no bore block stands there: the hole is not "
+      "drilled [drill-moves]",
+      "PART.iso:9: warning: this bore block plunges to Z2, the last Z before it, but the program "
+      "drills here with Z moves of its own, down to Z-3 (line 10): the hole is not drilled to "
+      "that depth [drill-moves]"}},
+    // A rapid move down to an approach height and a helix down drill no
+    // hole.
+    {"HelicalEntryIsNoHole",
+     crlfLines({"G0 Z10", "G0 X5 Y0", "G0 Z1", "G3 X5 Y0 Z-1 I-0.9 J0 F300",
+                "G3 X5 Y0 Z-2 I-0.9 J0", "G1 X6", "G0 Z10", "G0 X40 Y0", "M30"}),
+     {}},
     {"HoleDrilledAtTheHeadsLastPosition",
      crlfLines({"G0 X10 Y10", "G0 Z5", "G1 Z-4", "G0 Z5", "G0 X30 Y10", "G1 Z-4", "G0 Z5"}),
      {"PART.iso:3: warning: the program drills the head's last position X10Y10 with Z moves of "
@@ -384,10 +405,10 @@ const Case cases[] = {
       "PART.iso:5: warning: this bore block plunges to Z5, the last Z before it, but the program "
       "drills here with Z moves of its own, down to Z-4 (line 6): the hole is not drilled to "
       "that depth [drill-moves]"}},
-    // Each position moved to at the height, and cut from at depth.
+    // Drilled by incremental Z moves, which the converter reads as heights.
     {"NoBoreBlockPlungesBelowTheSafetyHeight",
-     crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G1 Z-4 F100", "G1 X10.5 Y10", "G0 Z60",
-                "G0 X30 Y10", "G1 Z-4", "G1 X30.5", "G0 Z60"}),
+     crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G91 G1 Z-64 F100", "G0 Z64", "G90",
+                "G0 X30 Y10", "G91 G1 Z-64", "G0 Z64", "G90"}),
      {"PART.iso:3: warning: no bore block plunges below the safety height Z50: each plunges to the "
       "last Z before it, this first one to Z60, so the bore program drills nothing "
       "[plunge-height]"}},
