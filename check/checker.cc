@@ -444,7 +444,6 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   polarSteps_ = stepGiven_ && transforms_[polarMode].inHead && transforms_[polarMode].now;
   headPlace_ = {-1, axes[0].value, axes[1].value,
                 letterInComment(axes[2], line, code_) ? NumberText{} : axes[2].numberText};
-  headPosition_ = positionLine(axes);
   bool setup = false;
   for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
   const unsigned cycle = drillingCycle(gCodes_);
@@ -1073,7 +1072,7 @@ void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const A
   // its own.
   if (cycleEndLine_ != 0 && plungeAgainstDepth(axes[2].numberText, cycleDepth_) == 0 &&
       !holdsAny(gCodes_, nonMoveSet)) {
-    watchPlace(number, axes[0].value, axes[1].value, axes[2].numberText);
+    watchPlace(number, axes, axes[2].numberText);
     watch_.park = true;
     watch_.parkCycle = cycleName_;
     watch_.parkCycleEnd = cycleEndLine_;
@@ -1166,11 +1165,13 @@ void Checker::checkMachineMove(std::int64_t number, const AxisStates& axes) {
   });
 }
 
-void Checker::watchPlace(std::int64_t line, float x, float y, const std::string& from) {
+void Checker::watchPlace(std::int64_t line, const AxisStates& axes, const NumberText& from) {
   watch_ = {};
   watch_.line = line;
-  watch_.x = x;
-  watch_.y = y;
+  watch_.x = axes[0].value;
+  watch_.y = axes[1].value;
+  watch_.placeX = axes[0].numberText;
+  watch_.placeY = axes[1].numberText;
   watch_.from = from;
 }
 
@@ -1194,12 +1195,11 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
     if (programEndLine_ != 0) return;
     const LastBore& place = lastBore_.line != 0 ? lastBore_ : headPlace_;
     if (x == place.x && y == place.y)
-      watchPlace(place.line, x, y, place.z);
+      watchPlace(place.line, axes, place.z);
     else if (x == before_[0].value && y == before_[1].value && hasWordOf(axes[2]))
-      watchPlace(-2, x, y, before_[2].numberText);
+      watchPlace(-2, axes, before_[2].numberText);
     else
       return;
-    watch_.place = watch_.line == -1 ? headPosition_ : positionLine(axes);
   }
   if (cycleLine_) {
     // A cycle here drills the hole; deeper than the park move plunges it
@@ -1259,7 +1259,7 @@ void Checker::closeBoreWatch() {
   // A plunge that goes on to cut elsewhere is no hole of its own.
   if (watched.deepLine == 0 || !watched.retracted) return;
   drillMovesTold_ = true;
-  const std::string& place = watched.place;
+  const std::string place = "X" + std::string(watched.placeX) + "Y" + std::string(watched.placeY);
   if (watched.line < 0)
     findings_.report(watched.deepLine, "drill-moves", [&] {
       return "the program drills " +

@@ -223,8 +223,8 @@ class Checker {
     // is watched.
     std::int64_t line = 0;
     float x = 0, y = 0;
-    std::string place;  // "X10Y10" as the source has it
-    std::string from;   // the Z text the tool stood at there: the bore block's plunge
+    NumberText placeX, placeY;  // as the source has them
+    NumberText from;  // the Z text the tool stood at there: the bore block's plunge
     bool park = false;
     std::string parkCycle;
     std::int64_t parkCycleEnd = 0;
@@ -232,20 +232,19 @@ class Checker {
     // For a park move: the lowest Z the program moves to there, and whether
     // it came up from it again.
     std::int64_t ownLine = 0;
-    std::string ownZ;
+    NumberText ownZ;
     double ownValue = 0;
     bool ownRetracted = false;
     std::int64_t deepLine = 0;  // the deepest plunge below the bore block's
-    std::string deepZ;
+    NumberText deepZ;
     double deepValue = 0;
     bool retracted = false;  // from there, before leaving
   };
   void followBoreWatch(const AxisStates& axes, std::int64_t number);
   void closeBoreWatch();
   BoreWatch watch_;
-  void watchPlace(std::int64_t line, float x, float y, const std::string& from);
+  void watchPlace(std::int64_t line, const AxisStates& axes, const NumberText& from);
   LastBore headPlace_;  // the head's last position and Z, line -1
-  std::string headPosition_;
   bool drillMovesTold_ = false;
   // Whether a bore block drills, its plunge below the safety height; until
   // one does, the first that does not.
