@@ -491,13 +491,15 @@ void Checker::followLostHead(std::int64_t number, LineDecision decision, const A
     if (onlyMotion(text, gCodes_)) return closeLostHead();
   }
   lostHead_.lastLine = number;
-  if (!text.empty()) {
+  // After a setup line only what sets up is lost: moves make bore blocks.
+  const bool setsUp = !text.empty() && !onlyMotion(text, gCodes_);
+  if (!text.empty() && (lostHead_.commentZ || setsUp)) {
     if (lostHead_.texts.size() < lostHeadTexts)
       lostHead_.texts.push_back(quotedCode(text));
     else
       ++lostHead_.moreTexts;
-    lostHead_.setupLost = lostHead_.setupLost || !onlyMotion(text, gCodes_);
   }
+  lostHead_.setupLost = lostHead_.setupLost || setsUp;
   if (code_.find('Z') != std::string::npos) closeLostHead();
 }
 
@@ -1178,6 +1180,13 @@ void Checker::watchPlace(std::int64_t line, const AxisStates& axes, const Number
 // A line after the head that is no bore block: the moves at the place
 // watched, or a Z move that starts watching one.
 void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
+  // An arc at the place travels round its circle, a helix down too: no
+  // hole of the program's own.
+  if (watch_.line != 0 && !rapid_ &&
+      (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise)) {
+    closeBoreWatch();
+    return;
+  }
   const float x = axes[0].value, y = axes[1].value;
   if (watch_.line != 0 && (x != watch_.x || y != watch_.y)) {
     // Moving on at depth within the step stays at the place: a slot no
@@ -1239,7 +1248,10 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
     watch_.deepZ = axes[2].numberText;
     watch_.deepValue = z;
     watch_.retracted = false;
-  } else if (watch_.deepLine != 0 && z > watch_.deepValue) {
+  } else if (watch_.deepLine != 0 && z > watch_.deepValue && z >= std::min(plunge, 0.0)) {
+    // Up out of the hole: to the height it plunged from, or above the
+    // work's top (Z0) where that lies lower. Backing off in the hole and
+    // cutting on from there is no hole.
     watch_.retracted = true;
   }
 }

@@ -105,6 +105,12 @@ const Case cases[] = {
      {"PART.iso:1: warning: the head ends at a setup line (G10 L2 P1 X0 Y0 Z-50), not at a move: "
       "the bore blocks follow it directly, right after offset data (G10), and the first of them "
       "plunges to its Z-50 [head-setup]"}},
+    // Moves alone lose nothing and are not listed.
+    {"HeadEndsAtAReturnBeforeMoves",
+     crlfLines({"G21", "G28 G91 Z0", "G90", "G0 X10 Y10", "G0 Z5", "G1 X30 Y10"}),
+     {"PART.iso:2: warning: the head ends at a setup line (G28 G91 Z0), not at a move: line 3 "
+      "(G90) is not copied, and the bore blocks follow it directly, in incremental mode (G91), "
+      "and the first of them plunges to its Z0 [head-setup]"}},
     // The usual safe start: what the head was meant to hold follows it.
     {"HeadEndsAtAReturnBeforeTheSetup",
      crlfLines({"G21 G17 G40 G49 G80 G90", "G91 G28 Z0.", "T1 M06", "G90 G54 G00 X0. Y0.",
@@ -396,6 +402,14 @@ const Case cases[] = {
     {"HelicalEntryIsNoHole",
      crlfLines({"G0 Z10", "G0 X5 Y0", "G0 Z1", "G3 X5 Y0 Z-1 I-0.9 J0 F300",
                 "G3 X5 Y0 Z-2 I-0.9 J0", "G1 X6", "G0 Z10", "G0 X40 Y0", "M30"}),
+     {}},
+    // A bore milled by a circle at depth, a feed down to an approach
+    // height before a helix, a plunge that backs off and cuts on.
+    {"PlungesThatMillOrCutOn",
+     crlfLines({"G0 X100 Y0", "G0 Z2", "G0 X0 Y0", "G1 Z-3 F100", "G2 X0 Y0 I0.9 J0 F600",
+                "G0 Z2", "G0 X53 Y50", "G0 Z5", "G1 Z1 F300", "G3 X53 Y50 I-0.9 J0 Z-1",
+                "G1 X50 Y50", "G0 Z15", "G0 X100 Y50", "G1 Z-5.2 F100", "G1 Z-5", "G1 X200 F500",
+                "G0 Z2", "M30"}),
      {}},
     {"HoleDrilledAtTheHeadsLastPosition",
      crlfLines({"G0 X10 Y10", "G0 Z5", "G1 Z-4", "G0 Z5", "G0 X30 Y10", "G1 Z-4", "G0 Z5"}),
