@@ -1232,48 +1232,42 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
       !hasWordOf(axes[2]) || axes[2].numberText.empty() || watch_.from.empty() ||
       !wordNumber(axes[2].numberText, z) || !wordNumber(watch_.from, plunge))
     return;
-  if (watch_.park && z <= plunge) watch_.drilledHere = true;
-  // A park move's place that the program drills itself, plunging and
-  // coming up again, shallower than the park move plunges.
-  if (watch_.park && (watch_.ownLine == 0 || z < watch_.ownValue)) {
-    watch_.ownLine = number;
-    watch_.ownZ = axes[2].numberText;
-    watch_.ownValue = z;
-    watch_.ownRetracted = false;
-  } else if (watch_.park && z > watch_.ownValue) {
-    watch_.ownRetracted = true;
-  }
-  if (!rapid_ && z < (watch_.deepLine != 0 ? watch_.deepValue : plunge)) {
-    watch_.deepLine = number;
-    watch_.deepZ = axes[2].numberText;
-    watch_.deepValue = z;
+  // The lowest a feed move takes the tool there, and whether it came up
+  // from there again: out of the hole, to the height it plunged from or
+  // above the work's top (Z0) where that lies lower. Backing off in the
+  // hole and cutting on from there is no hole.
+  if (!rapid_ && (watch_.lowLine == 0 || z < watch_.lowValue)) {
+    watch_.lowLine = number;
+    watch_.lowZ = axes[2].numberText;
+    watch_.lowValue = z;
     watch_.retracted = false;
-  } else if (watch_.deepLine != 0 && z > watch_.deepValue && z >= std::min(plunge, 0.0)) {
-    // Up out of the hole: to the height it plunged from, or above the
-    // work's top (Z0) where that lies lower. Backing off in the hole and
-    // cutting on from there is no hole.
+  } else if (watch_.lowLine != 0 && z > watch_.lowValue && z >= std::min(plunge, 0.0)) {
     watch_.retracted = true;
   }
+  watch_.plunge = plunge;
 }
 
 // When the program leaves the place watched.
 void Checker::closeBoreWatch() {
   const BoreWatch watched = std::exchange(watch_, {});
-  if (watched.park && !watched.drilledHere)
+  const bool drilled = watched.lowLine != 0 && watched.retracted;
+  // A park move where the program drills as deep itself is its hole.
+  if (watched.park && !watched.drilledHere &&
+      !(watched.lowLine != 0 && watched.lowValue <= watched.plunge))
     findings_.report(watched.line, "drill-cycle", [&] {
       return "this bore block plunges to Z" + watched.from + ", the depth of the drilling cycle " +
              watched.parkCycle + " that line " + std::to_string(watched.parkCycleEnd) +
              " ended: no line since gave Z, and the program " +
-             (watched.ownRetracted ? "drills here only to Z" + watched.ownZ + " (line " +
-                                         std::to_string(watched.ownLine) + ")"
-                                   : std::string("only moves here"));
+             (drilled ? "drills here only to Z" + watched.lowZ + " (line " +
+                            std::to_string(watched.lowLine) + ")"
+                      : std::string("only moves here"));
     });
   // A plunge that goes on to cut elsewhere is no hole of its own.
-  if (watched.deepLine == 0 || !watched.retracted) return;
+  if (!drilled || !(watched.lowValue < watched.plunge)) return;
   drillMovesTold_ = true;
   const std::string place = "X" + std::string(watched.placeX) + "Y" + std::string(watched.placeY);
   if (watched.line < 0)
-    findings_.report(watched.deepLine, "drill-moves", [&] {
+    findings_.report(watched.lowLine, "drill-moves", [&] {
       return "the program drills " +
              (watched.line == -1 ? "the head's last position " + place
                                  : place + " (within the step of " +
@@ -1282,14 +1276,14 @@ void Checker::closeBoreWatch() {
                                                   std::to_string(lastBore_.line)
                                             : std::string("the head's last position")) +
                                        ")") +
-             " with Z moves of its own, down to Z" + watched.deepZ +
+             " with Z moves of its own, down to Z" + watched.lowZ +
              ", but no bore block stands there: the hole is not drilled";
     });
   else
     findings_.report(watched.line, "drill-moves", [&] {
       return "this bore block plunges to Z" + watched.from +
              ", the last Z before it, but the program drills here with Z moves of its own, down "
-             "to Z" + watched.deepZ + " (line " + std::to_string(watched.deepLine) +
+             "to Z" + watched.lowZ + " (line " + std::to_string(watched.lowLine) +
              "): the hole is not drilled to that depth";
     });
 }

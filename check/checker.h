@@ -213,32 +213,29 @@ class Checker {
   bool tappingTold_ = false;
   bool blockDeleteTold_ = false;
   LastBore lastBore_;
-  // What the program does at the last bore block's place until it leaves:
-  // a bore block that plunges to the depth of a cycle that ended (a park
-  // move, unless a cycle or the program's own Z moves drill there too), or
-  // Z moves of the program's own that drill deeper than it plunges.
+  // What the program does at a place until it leaves it: the last bore
+  // block's place, the head's last position before the first, or a place
+  // within the step of the last bore point where a Z move goes down. A
+  // park move is a bore block that plunges to the depth of a cycle that
+  // ended, no line since giving Z, unless a cycle or the program's own Z
+  // moves drill there too; Z moves that drill deeper than a bore block
+  // plunges, or where none stands, drill a hole it does not.
   struct BoreWatch {
-    // The bore block's; -1 for the head's last position before the first,
-    // -2 for a place within the step of the last bore point, 0 while none
-    // is watched.
+    // The bore block's; -1 for the head's last position, -2 for a place
+    // within the step, 0 while none is watched.
     std::int64_t line = 0;
     float x = 0, y = 0;
     NumberText placeX, placeY;  // as the source has them
     NumberText from;  // the Z text the tool stood at there: the bore block's plunge
+    double plunge = 0;  // its number, once a Z move there read it
     bool park = false;
     std::string parkCycle;
     std::int64_t parkCycleEnd = 0;
-    bool drilledHere = false;
-    // For a park move: the lowest Z the program moves to there, and whether
-    // it came up from it again.
-    std::int64_t ownLine = 0;
-    NumberText ownZ;
-    double ownValue = 0;
-    bool ownRetracted = false;
-    std::int64_t deepLine = 0;  // the deepest plunge below the bore block's
-    NumberText deepZ;
-    double deepValue = 0;
-    bool retracted = false;  // from there, before leaving
+    bool drilledHere = false;  // by a cycle
+    std::int64_t lowLine = 0;  // the lowest a feed move took the tool there
+    NumberText lowZ;
+    double lowValue = 0;
+    bool retracted = false;  // up from there again, before leaving
   };
   void followBoreWatch(const AxisStates& axes, std::int64_t number);
   void closeBoreWatch();
