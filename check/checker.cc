@@ -169,6 +169,13 @@ unsigned nonMoveCode(const GCodes& gCodes) {
   return 0;
 }
 
+// The G codes of a line that sets up rather than moves.
+constexpr GCodes setupSet = [] {
+  GCodes set;
+  for (const unsigned code : {10, 28, 30, 53, 91, 92}) addTo(set, code);
+  return set;
+}();
+
 constexpr unsigned macroCall = 65;  // G65 P9000: a macro program run once
 constexpr double unknownTool = -1;
 
@@ -312,8 +319,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     gCodes_ = {};
   if (lostHead_.open) followLostHead(number, decision, axes);
   const bool copied = decision == LineDecision::copiedAsHead;
-  const bool endsHead = copied && endsTheHead(number, line, axes);
-  if (polarSteps_) checkPolarStep(number, axes, decision);
+  // The line's modes first: the head's end and the polar step read them.
   if (!gCodes_.any && motion_ != Motion::cycle) {
     cycleLine_ = false;
   } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
@@ -325,8 +331,10 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     if (gCodes_.has(2)) motion_ = Motion::clockwise;
     if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
   } else {
-    followModes(number, decision, axes);
+    followModes(number, decision);
   }
+  const bool endsHead = copied && endsTheHead(number, line, axes);
+  if (polarSteps_) checkPolarStep(number, axes, decision);
   if ((!copied || endsHead) && !axisWordsRead(line, axes)) checkAxisWords(number, line, axes);
   if (!copied && axes[2].position > 0) {
     // Most lines move in work coordinates, their Z in the code.
@@ -336,8 +344,8 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     } else {
       followMachineHeight(number, line, axes);
     }
-    // The Z moves at the last bore block's place.
-    if (decision != LineDecision::boreBlock && headEnded_ && !cycleLine_)
+    // The Z moves at a place; a cycle's line only where one is watched.
+    if (decision != LineDecision::boreBlock && headEnded_ && (!cycleLine_ || watch_.line != 0))
       followBoreWatch(axes, number);
   } else if (watch_.line != 0 && decision != LineDecision::boreBlock) {
     // A move that leaves the place watched (a bore block leaves it too).
@@ -444,12 +452,12 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
   polarSteps_ = stepGiven_ && transforms_[polarMode].inHead && transforms_[polarMode].now;
   headPlace_ = {-1, axes[0].value, axes[1].value,
                 letterInComment(axes[2], line, code_) ? NumberText{} : axes[2].numberText};
-  bool setup = false;
-  for (const unsigned g : {10, 28, 30, 53, 91, 92}) setup = setup || gCodes_.has(g);
+  const bool setup = holdsAny(gCodes_, setupSet);
   const unsigned cycle = drillingCycle(gCodes_);
   if (setup || cycle != 0) {
     lostHead_.setupKind = setup ? "setup line" : "drilling cycle's line";
     lostHead_.setupCode = quotedCode(trimmed(code_));
+    lostHead_.leavesMode = gCodes_.has(91) || cycle != 0;
     if (gCodes_.has(91)) lostHead_.setupModes += ", in incremental mode (G91)";
     // The copied head leaves the cycle on, and the machine runs the bore
     // blocks' own lines in it.
@@ -499,7 +507,7 @@ void Checker::followLostHead(std::int64_t number, LineDecision decision, const A
     else
       ++lostHead_.moreTexts;
   }
-  lostHead_.setupLost = lostHead_.setupLost || setsUp;
+
   if (code_.find('Z') != std::string::npos) closeLostHead();
 }
 
@@ -517,11 +525,10 @@ void Checker::closeLostHead() {
   if (lostHead_.commentZ && !lost.empty())
     findings_.add(lostHead_.headEnd, "head-end", "the head ends at a Z inside a comment; " + lost);
   if (lostHead_.setupKind.empty()) return;
-  // Moves alone lose nothing: the bore blocks come from them.
-  const bool setupLost = !lostHead_.commentZ && lostHead_.setupLost;
-  if (!setupLost && lostHead_.setupModes.find(", in ") == std::string::npos &&
-      !lostHead_.plungesToSetupZ)
-    return;
+  // Moves alone lose nothing: the bore blocks come from them, and are not
+  // listed.
+  const bool setupLost = !lostHead_.commentZ && !lostHead_.texts.empty();
+  if (!setupLost && !lostHead_.leavesMode && !lostHead_.plungesToSetupZ) return;
   findings_.add(lostHead_.headEnd, "head-setup",
                 "the head ends at a " + lostHead_.setupKind + " (" + lostHead_.setupCode +
                     "), not at a move: " + (setupLost ? lost + ", and " : "") +
@@ -531,7 +538,7 @@ void Checker::closeLostHead() {
                          : ""));
 }
 
-void Checker::followModes(std::int64_t number, LineDecision decision, const AxisStates& axes) {
+void Checker::followModes(std::int64_t number, LineDecision decision) {
   cycleLine_ = false;
   if (!gCodes_.any) {
     if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
@@ -558,8 +565,6 @@ void Checker::followModes(std::int64_t number, LineDecision decision, const Axis
     cycleName_ = (gCodes_.pointCodes & GCodes::rigidTapping) != 0 ? "G84.2" : "G84.3";
   }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
-  if (cycleLine_ && watch_.line != 0 && decision != LineDecision::boreBlock)
-    followBoreWatch(axes, number);
   if (inCycle && motion_ != Motion::cycle && !cycleDepth_.empty()) cycleEndLine_ = number;
 
   if (gCodes_.has(90)) incremental_ = false;
@@ -663,13 +668,15 @@ void Checker::followMWords(std::int64_t number) {
   // One the head was meant to hold is told with the lines it lost; one
   // that names the head's own tool again changes nothing.
   double tool = 0;
-  if (toolChange_.line == 0 && !lostHead_.open && holdsWord(code_, 'M', 6) &&
+  const bool lostLine = lostHead_.open || (lostHead_.headEnd != 0 && lostHead_.lastLine == number);
+  if (toolChange_.line == 0 && !lostLine && holdsWord(code_, 'M', 6) &&
       !(wordValue(code_, 'T', tool) && tool == headTool_)) {
     toolChange_ = {number, quotedCode(trimmed(code_)), false};
     modesToTell_ = true;
   }
   // What follows the end runs where a call reaches it, in the caller's
-  // modes, which this program's are not.
+  // modes, not this program's: of those, G91 is the one the check reads
+  // the positions in.
   if (programEndLine_ == 0 && (holdsWord(code_, 'M', 30) || holdsWord(code_, 'M', 2))) {
     if (watch_.line != 0) closeBoreWatch();
     programEndLine_ = number;
@@ -854,7 +861,8 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // comment and no incremental mode to tell of: most of them.
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(std::string_view line,
                                                             const AxisStates& axes) {
-  if (marks_.comment || line[0] == '/' || (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
+  if (marks_.comment || (line[0] == '/' && !blockDeleteTold_) ||
+      (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
       (incremental_ && !incrementalReported_) || unitsToTell_ || modesToTell_ ||
       wordsTakenAny_ || cycleEndLine_ != 0 || watch_.line != 0 ||
       !wholeNumbers(axes[0].numberText, axes[1].numberText))
@@ -1175,6 +1183,7 @@ void Checker::watchPlace(std::int64_t line, const AxisStates& axes, const Number
   watch_.placeX = axes[0].numberText;
   watch_.placeY = axes[1].numberText;
   watch_.from = from;
+  watch_.plungeRead = !from.empty() && wordNumber(from, watch_.plunge);
 }
 
 // A line after the head that is no bore block: the moves at the place
@@ -1221,17 +1230,18 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
                " ended, but the cycle " + cycleName_ + " of line " + std::to_string(number) +
                " drills here to Z" + cycleDepth_ + ": the hole is drilled too deep";
       });
+    watch_.park = false;  // told once; the cycle drills the rest
     return;
   }
   // Only a straight Z move in work coordinates goes up or down from the
   // plunge: a helix down is no drilling, nor, for the plunge, a rapid move
   // down to an approach height.
-  double z = 0, plunge = 0;
+  double z = 0;
   if (motion_ != Motion::linear || incremental_ || (gCodes_.low & machineMoves) != 0 ||
-      holdsAny(gCodes_, nonMoveSet) ||
-      !hasWordOf(axes[2]) || axes[2].numberText.empty() || watch_.from.empty() ||
-      !wordNumber(axes[2].numberText, z) || !wordNumber(watch_.from, plunge))
+      holdsAny(gCodes_, nonMoveSet) || !watch_.plungeRead || !hasWordOf(axes[2]) ||
+      axes[2].numberText.empty() || !wordNumber(axes[2].numberText, z))
     return;
+  const double plunge = watch_.plunge;
   // The lowest a feed move takes the tool there, and whether it came up
   // from there again: out of the hole, to the height it plunged from or
   // above the work's top (Z0) where that lies lower. Backing off in the
@@ -1244,13 +1254,14 @@ void Checker::followBoreWatch(const AxisStates& axes, std::int64_t number) {
   } else if (watch_.lowLine != 0 && z > watch_.lowValue && z >= std::min(plunge, 0.0)) {
     watch_.retracted = true;
   }
-  watch_.plunge = plunge;
 }
 
 // When the program leaves the place watched.
 void Checker::closeBoreWatch() {
   const BoreWatch watched = std::exchange(watch_, {});
   const bool drilled = watched.lowLine != 0 && watched.retracted;
+  // Of a park move's place, only a plunge below the work's top is drilling.
+  const bool parkDrilled = drilled && watched.lowValue < 0;
   // A park move where the program drills as deep itself is its hole.
   if (watched.park && !watched.drilledHere &&
       !(watched.lowLine != 0 && watched.lowValue <= watched.plunge))
@@ -1258,9 +1269,9 @@ void Checker::closeBoreWatch() {
       return "this bore block plunges to Z" + watched.from + ", the depth of the drilling cycle " +
              watched.parkCycle + " that line " + std::to_string(watched.parkCycleEnd) +
              " ended: no line since gave Z, and the program " +
-             (drilled ? "drills here only to Z" + watched.lowZ + " (line " +
-                            std::to_string(watched.lowLine) + ")"
-                      : std::string("only moves here"));
+             (parkDrilled ? "drills here only to Z" + watched.lowZ + " (line " +
+                                std::to_string(watched.lowLine) + ")"
+                          : std::string("only moves here"));
     });
   // A plunge that goes on to cut elsewhere is no hole of its own.
   if (!drilled || !(watched.lowValue < watched.plunge)) return;

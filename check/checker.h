@@ -49,13 +49,13 @@ class Checker {
     std::vector<std::string> texts;
     std::int64_t moreTexts = 0;
     bool commentZ = false;
-    bool setupLost = false;  // a line of them that is more than a move
     // For a setup or cycle line: its kind and code as quoted, the modes it
     // leaves the machine in (", in incremental mode (G91)"), its Z, and
     // whether the first bore block plunges to that.
     std::string setupKind;
     std::string setupCode;
     std::string setupModes;
+    bool leavesMode = false;  // G91 or a cycle, which the bore blocks run in
     std::string setupZ;
     bool plungesToSetupZ = false;
     bool boreBlockSeen = false;
@@ -73,7 +73,7 @@ class Checker {
   void checkCommentDepth(std::int64_t number, const AxisStates& axes);
   void followLostHead(std::int64_t number, LineDecision decision, const AxisStates& axes);
   void closeLostHead();
-  void followModes(std::int64_t number, LineDecision decision, const AxisStates& axes);
+  void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();
   bool headInchesDue() const;
   bool unitsSwitchDue() const;
@@ -227,7 +227,8 @@ class Checker {
     float x = 0, y = 0;
     NumberText placeX, placeY;  // as the source has them
     NumberText from;  // the Z text the tool stood at there: the bore block's plunge
-    double plunge = 0;  // its number, once a Z move there read it
+    double plunge = 0;  // its number, where it reads as one
+    bool plungeRead = false;
     bool park = false;
     std::string parkCycle;
     std::int64_t parkCycleEnd = 0;

@@ -438,6 +438,17 @@ const Case cases[] = {
       "PART.iso:9: warning: this bore block plunges to Z-3, the depth of the drilling cycle G81 "
       "that line 8 ended: no line since gave Z, and the program drills here only to Z-2 (line "
       "10) [drill-cycle]"}},
+    // Told once, though two cycle lines drill there; a feed move up at a
+    // park move's place drills nothing.
+    {"MovesAfterACycleDrilledTooDeepOnceAndMovedUpFrom",
+     crlfLines({"G0 Z20", "G81 X10 Y0 Z-5 R2 F100", "X20", "G80", "G0 X40 Y0",
+                "G81 X40 Y0 Z-3 R2", "G81 X40 Y0 R2", "G80", "G0 X60 Y0", "G1 Z10 F100", "G0 Z50",
+                "G0 X90 Y0"}),
+     {"PART.iso:5: warning: this bore block plunges to Z-5, the depth of the drilling cycle G81 "
+      "that line 4 ended, but the cycle G81 of line 6 drills here to Z-3: the hole is drilled "
+      "too deep [drill-cycle]",
+      "PART.iso:9: warning: this bore block plunges to Z-3, the depth of the drilling cycle G81 "
+      "that line 8 ended: no line since gave Z, and the program only moves here [drill-cycle]"}},
     {"MovesAfterACycleThatDrillThere",
      crlfLines({"G0 Z25", "G99 G81 X10 Y10 Z-5 R2 F100", "X20 Y10", "G80", "G0 X50 Y50",
                 "G99 G81 X50 Y50 Z-5 R2 F100", "X60 Y50", "G80", "G0 X70 Y10", "G1 Z-5 F80",
@@ -494,6 +505,13 @@ const Case cases[] = {
      crlfLines({"G0 Z5", "G0 X10 Y10", "G40 G49 G69 G80 G15 G50", "G16 G15", "G0 X30 Y10",
                 "G68 R30", "M30"}),
      {}},
+    // G16 on the head's last line holds for the lines after it.
+    {"PolarCoordinatesOnTheHeadsLastLine",
+     crlfLines({"G16 G0 X10 Y0 Z5", "G0 X100 Y0", "G0 X100 Y1.5"}),
+     {"PART.iso:3: warning: the head's G16 makes the machine read each X as a radius and each Y "
+      "as an angle, but the step measures between the numbers: this line goes 2.61792 from the "
+      "last bore point on the machine, but its numbers lie 1.5 apart, within the step: no bore "
+      "block is written here [transform]"}},
     {"WorkOffsetAfterTheHead",
      crlfLines({"G54 G0 X0 Y0", "G0 Z5", "G0 X10 Y10", "G55", "G0 X30 Y10", "G54", "G55"}),
      {"PART.iso:4: warning: G55 after the head does not reach the bore program: the positions "
@@ -518,6 +536,13 @@ const Case cases[] = {
       "PART.iso:5: warning: the tool change (M6 T2) after the head does not reach the bore "
       "program: the bore blocks after it are drilled with the tool the head leaves in the "
       "spindle [tool-change]"}},
+    // A tool change that the head lost is told with it, on the line that
+    // moves to a Z too.
+    {"ToolChangeOnTheLostHeadsLastLine",
+     crlfLines({"G91 G28 Z0", "G90 G54", "T2 M6 Z5", "G0 X10 Y10"}),
+     {"PART.iso:1: warning: the head ends at a setup line (G91 G28 Z0), not at a move: lines 2-3 "
+      "(G90 G54, T2 M6 Z5) are not copied, and the bore blocks follow it directly, in "
+      "incremental mode (G91) [head-setup]"}},
     // A post that calls the tool again for each operation changes nothing.
     {"TheHeadsToolCalledAgain",
      crlfLines({"T05 M6", "G43 H5 Z5", "G1 X10 Y10", "T5 M06", "G1 X30 Y10"}),
