@@ -148,24 +148,44 @@ constexpr void addTo(GCodes& set, unsigned code) {
   (code < 64 ? set.low : set.high) |= std::uint64_t{1} << (code % 64);
 }
 
+// The G codes of the tables below go by their number in tenths, so that
+// those with a point have one too: 680 for G68, 511 for G51.1.
+constexpr std::uint8_t pointCodeOf(unsigned tenths) {
+  return tenths == 511 ? GCodes::mirrorImage : tenths == 501 ? GCodes::mirrorImageOff : 0;
+}
+constexpr void addTenthsTo(GCodes& set, unsigned tenths) {
+  if (tenths % 10 == 0)
+    addTo(set, tenths / 10);
+  else
+    set.pointCodes |= pointCodeOf(tenths);
+}
+bool holdsCode(const GCodes& gCodes, unsigned tenths) {
+  return tenths % 10 == 0 ? gCodes.has(tenths / 10) : (gCodes.pointCodes & pointCodeOf(tenths)) != 0;
+}
+std::string codeName(unsigned tenths) {
+  return "G" + std::to_string(tenths / 10) +
+         (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : std::string());
+}
+
 bool holdsAny(const GCodes& gCodes, const GCodes& set) {
-  return ((gCodes.low & set.low) | (gCodes.high & set.high)) != 0;
+  return ((gCodes.low & set.low) | (gCodes.high & set.high)) != 0 ||
+         (gCodes.pointCodes & set.pointCodes) != 0;
 }
 
 // The G codes whose X, Y and Z words are no position, which the converter
 // reads as one all the same (a scaling's and a rotation's give its
-// centre), and the set GCodes keeps of them.
-constexpr unsigned nonMoves[] = {4, 10, 51, 52, 68, 92};
+// centre, a mirror image's its axis), and the set GCodes keeps of them.
+constexpr unsigned nonMoves[] = {40, 100, 510, 511, 501, 520, 680, 920};
 constexpr GCodes nonMoveSet = [] {
   GCodes set;
-  for (const unsigned code : nonMoves) addTo(set, code);
+  for (const unsigned code : nonMoves) addTenthsTo(set, code);
   return set;
 }();
 
 // The line's first such code; 0 for none.
 unsigned nonMoveCode(const GCodes& gCodes) {
   for (const unsigned code : nonMoves)
-    if (gCodes.has(code)) return code;
+    if (holdsCode(gCodes, code)) return code;
   return 0;
 }
 
@@ -180,10 +200,11 @@ constexpr unsigned macroCall = 65;  // G65 P9000: a macro program run once
 constexpr double unknownTool = -1;
 
 // The modes that change where the machine takes the positions after them
-// to: polar coordinates, scaling, rotation and the cutter's radius offset,
-// each with the G codes that turn it on and the one that turns it off, how
-// they make a position read, and what the mode in the head does to the
-// bore blocks that the machine then drills in it (null for nothing).
+// to: polar coordinates, scaling, a mirror image, rotation and the
+// cutter's radius offset, each with the G codes (in tenths) that turn it
+// on and the one that turns it off, how they make a position read, and
+// what the mode in the head does to the bore blocks that the machine then
+// drills in it (null for nothing).
 struct TransformMode {
   unsigned on;
   unsigned otherOn;  // 0 for none
@@ -194,10 +215,11 @@ struct TransformMode {
 };
 constexpr TransformMode transformModes[] = {
     // The head's polar coordinates: checkPolarStep.
-    {16, 0, 15, "as a radius (X) and an angle (Y)", "as plain X and Y", nullptr},
-    {51, 0, 50, "scaled", "unscaled", nullptr},
-    {68, 0, 69, "rotated", "unrotated", nullptr},
-    {41, 42, 40, "as the wall the cutter's side follows", "as the tool's centre",
+    {160, 0, 150, "as a radius (X) and an angle (Y)", "as plain X and Y", nullptr},
+    {510, 0, 500, "scaled", "unscaled", nullptr},
+    {511, 0, 501, "mirrored", "unmirrored", nullptr},
+    {680, 0, 690, "rotated", "unrotated", nullptr},
+    {410, 420, 400, "as the wall the cutter's side follows", "as the tool's centre",
      "leaves the machine offsetting each bore block by the cutter's radius, to a side of its "
      "path: the holes stand off the positions written"},
 };
@@ -206,9 +228,9 @@ constexpr unsigned firstWorkOffset = 54, lastWorkOffset = 59;
 constexpr GCodes transformSet = [] {
   GCodes set;
   for (const TransformMode& mode : transformModes) {
-    addTo(set, mode.on);
-    if (mode.otherOn != 0) addTo(set, mode.otherOn);
-    addTo(set, mode.off);
+    addTenthsTo(set, mode.on);
+    if (mode.otherOn != 0) addTenthsTo(set, mode.otherOn);
+    addTenthsTo(set, mode.off);
   }
   for (unsigned code = firstWorkOffset; code <= lastWorkOffset; ++code) addTo(set, code);
   return set;
@@ -216,11 +238,13 @@ constexpr GCodes transformSet = [] {
 
 std::string nonMove(unsigned code) {
   switch (code) {
-    case 4: return "a dwell (G4)";
-    case 10: return "offset data (G10)";
-    case 51: return "a scaling (G51)";
-    case 52: return "a local coordinate shift (G52)";
-    case 68: return "a rotation (G68)";
+    case 40: return "a dwell (G4)";
+    case 100: return "offset data (G10)";
+    case 510: return "a scaling (G51)";
+    case 511: return "a mirror image (G51.1)";
+    case 501: return "the end of a mirror image (G50.1)";
+    case 520: return "a local coordinate shift (G52)";
+    case 680: return "a rotation (G68)";
     default: return "a position setting (G92)";
   }
 }
@@ -690,10 +714,11 @@ void Checker::followTransforms(std::int64_t number, bool copied) {
   for (std::size_t i = 0; i < transforms_.size(); ++i) {
     Transform& transform = transforms_[i];
     const TransformMode& mode = transformModes[i];
-    const unsigned turnsOn = gCodes_.has(mode.on)                             ? mode.on
-                             : mode.otherOn != 0 && gCodes_.has(mode.otherOn) ? mode.otherOn
-                                                                              : 0;
-    if ((turnsOn != 0) == gCodes_.has(mode.off)) continue;
+    const unsigned turnsOn = holdsCode(gCodes_, mode.on) ? mode.on
+                             : mode.otherOn != 0 && holdsCode(gCodes_, mode.otherOn)
+                                 ? mode.otherOn
+                                 : 0;
+    if ((turnsOn != 0) == holdsCode(gCodes_, mode.off)) continue;
     const unsigned code = turnsOn != 0 ? turnsOn : mode.off;
     if (copied) {
       transform.inHead = turnsOn != 0;
@@ -738,7 +763,7 @@ void Checker::tellModes(std::int64_t number) {
       transform.switchTold = true;
       const auto reading = [&mode](bool on) { return on ? mode.onReading : mode.offReading; };
       findings_.add(transform.line, "transform",
-                    "G" + std::to_string(transform.code) +
+                    codeName(transform.code) +
                         " after the head does not reach the bore program: the positions after "
                         "it are meant " +
                         reading(transform.now) + ", and the machine drills them " +
@@ -747,7 +772,7 @@ void Checker::tellModes(std::int64_t number) {
                !transform.headTold) {
       transform.headTold = true;
       findings_.add(transform.headLine, "transform",
-                    "the head's G" + std::to_string(transform.headCode) + " " + mode.inHead);
+                    "the head's " + codeName(transform.headCode) + " " + mode.inHead);
     }
   }
   if (workOffset_.now != workOffset_.inHead && !workOffset_.told) {

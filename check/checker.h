@@ -166,12 +166,12 @@ class Checker {
   bool headInchesTold_ = false;
   bool unitsSwitchTold_ = false;
   bool unitsToTell_ = false;  // headInchesDue() or unitsSwitchDue()
-  // Polar coordinates, scaling, rotation and the cutter's radius offset,
-  // in the order of their modes: whether each is on as the copied head
-  // leaves the machine and as the lines mean it now, the head's line and G
-  // code that last set it, and the line and G code after the head that
-  // last turned it on or off; whether such a switch was told, and what the
-  // head's mode does.
+  // Polar coordinates, scaling, a mirror image, rotation and the cutter's
+  // radius offset, in the order of their modes: whether each is on as the
+  // copied head leaves the machine and as the lines mean it now, the
+  // head's line and G code (in tenths) that last set it, and the line and
+  // G code after the head that last turned it on or off; whether such a
+  // switch was told, and what the head's mode does.
   struct Transform {
     bool inHead = false;
     bool now = false;
@@ -182,7 +182,7 @@ class Checker {
     bool switchTold = false;
     bool headTold = false;
   };
-  std::array<Transform, 4> transforms_;
+  std::array<Transform, 5> transforms_;
   // The work offset (G54 to G59) the head leaves the machine in, G54 when
   // it sets none, and the one the lines mean now.
   struct {

@@ -482,6 +482,20 @@ const Case cases[] = {
       "[transform]",
       "PART.iso:3: warning: a rotation (G68) is no move, but its X0 Y0 are read as a position: a "
       "bore block is written at X0Y0 Z5 [not-a-move]"}},
+    // A mirror image's X is its axis; the usual cancel names the axis
+    // again. One that holds for the whole program stands in the head.
+    {"MirrorImageAfterTheHead",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G51.1 X0", "G0 X20 Y10", "G50.1 X0", "G0 X40 Y10"}),
+     {"PART.iso:3: warning: G51.1 after the head does not reach the bore program: the positions "
+      "after it are meant mirrored, and the machine drills them unmirrored, as the head leaves "
+      "it [transform]",
+      "PART.iso:3: warning: a mirror image (G51.1) is no move, but its X0 is read as a position: "
+      "a bore block is written at X0Y10 Z5 [not-a-move]",
+      "PART.iso:5: warning: the end of a mirror image (G50.1) is no move, but its X0 is read as a "
+      "position: a bore block is written at X0Y10 Z5 [not-a-move]"}},
+    {"MirrorImageInTheHead",
+     crlfLines({"G51.1 X0", "G0 Z5", "G0 X10 Y10", "G0 X20 Y10"}),
+     {}},
     {"ScalingOfTheHeadEndedAfterIt",
      crlfLines({"G51 X0 Y0 P2", "G0 Z5", "G0 X10 Y10", "G50", "M5", "G0 X30 Y10"}),
      {"PART.iso:4: warning: G50 after the head does not reach the bore program: the positions "

@@ -124,6 +124,8 @@ void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into
     if (value == 91.1) into.pointCodes |= GCodes::incrementalCentres;
     if (value == 84.2) into.pointCodes |= GCodes::rigidTapping;
     if (value == 84.3) into.pointCodes |= GCodes::rigidTappingBack;
+    if (value == 51.1) into.pointCodes |= GCodes::mirrorImage;
+    if (value == 50.1) into.pointCodes |= GCodes::mirrorImageOff;
     return ++words == 16;
   };
   into.mLetter = code.find('M') != std::string_view::npos;

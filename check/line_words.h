@@ -98,10 +98,11 @@ struct GCodes {
   bool any = false;      // a G word with a number
   bool mLetter = false;  // an M in the code, where a subprogram call may stand
   // The few G codes with a point that the check follows: G90.1 and G91.1
-  // (arc centres absolute, incremental) and G84.2 and G84.3 (rigid tapping).
+  // (arc centres absolute, incremental), G84.2 and G84.3 (rigid tapping),
+  // G51.1 and G50.1 (a mirror image on, off).
   std::uint8_t pointCodes = 0;
   static constexpr std::uint8_t absoluteCentres = 1, incrementalCentres = 2, rigidTapping = 4,
-                                rigidTappingBack = 8;
+                                rigidTappingBack = 8, mirrorImage = 16, mirrorImageOff = 32;
   std::uint64_t low = 0;   // bit n for G n
   std::uint64_t high = 0;  // bit n - 64 for G n from 64
 
