@@ -196,7 +196,8 @@ constexpr GCodes setupSet = [] {
   return set;
 }();
 
-constexpr unsigned macroCall = 65;  // G65 P9000: a macro program run once
+constexpr unsigned macroCall = 65;       // G65 P9000: a macro program run once
+constexpr unsigned modalMacroCall = 66;  // G66 P9000: run after each move, until G67
 constexpr double unknownTool = -1;
 
 // The modes that change where the machine takes the positions after them
@@ -394,7 +395,8 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
         headTool_ = wordValue(code_, 'T', tool) ? tool : unknownTool;
     } else {
       if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
-      if (gCodes_.mLetter || gCodes_.has(macroCall)) followMWords(number);
+      if (gCodes_.mLetter || gCodes_.has(macroCall) || gCodes_.has(modalMacroCall))
+        followMWords(number);
     }
   }
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
@@ -670,9 +672,11 @@ void Checker::tellUnitsSwitch() {
 // drills where its own lines say, at each call (the converter knows
 // nothing of it); a tool change; the program's end.
 void Checker::followMWords(std::int64_t number) {
-  const bool macro = gCodes_.has(macroCall);
+  const bool modal = gCodes_.has(modalMacroCall);
+  const bool macro = modal || gCodes_.has(macroCall);
   if (!subprogramCallTold_) {
-    const unsigned call = macro                        ? macroCall
+    const unsigned call = modal                        ? modalMacroCall
+                          : macro                      ? macroCall
                           : !gCodes_.mLetter           ? 0
                           : holdsWord(code_, 'M', 98)  ? 98
                           : holdsWord(code_, 'M', 97)  ? 97
@@ -681,11 +685,15 @@ void Checker::followMWords(std::int64_t number) {
     if (call != 0) {
       subprogramCallTold_ = true;
       const std::string called = macro ? "macro program" : "subprogram";
-      findings_.add(number, "subprogram",
-                    std::string(macro ? "G" : "M") + std::to_string(call) + " calls a " + called +
-                        ", which the converter does not follow: it reads this file's lines in "
-                        "their order, so the " + called + "'s holes are drilled only where its "
-                        "lines stand in this file, if at all, and not at each call");
+      findings_.add(
+          number, "subprogram",
+          std::string(macro ? "G" : "M") + std::to_string(call) + " calls a " + called +
+              (modal ? " after each move until G67, which the converter does not follow: the "
+                       "bore blocks plunge at each move to the last Z before it, at the working "
+                       "feed, in place of what the macro program's lines do there"
+                     : ", which the converter does not follow: it reads this file's lines in "
+                       "their order, so the " + called + "'s holes are drilled only where its "
+                       "lines stand in this file, if at all, and not at each call"));
     }
   }
   if (!gCodes_.mLetter) return;

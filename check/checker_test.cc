@@ -606,6 +606,11 @@ const Case cases[] = {
      {"PART.iso:3: warning: G65 calls a macro program, which the converter does not follow: it "
       "reads this file's lines in their order, so the macro program's holes are drilled only "
       "where its lines stand in this file, if at all, and not at each call [subprogram]"}},
+    {"ModalMacroCall",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G66 P9100 Z-5 R2", "G0 X30 Y10", "G0 X50 Y10", "G67"}),
+     {"PART.iso:3: warning: G66 calls a macro program after each move until G67, which the "
+      "converter does not follow: the bore blocks plunge at each move to the last Z before it, "
+      "at the working feed, in place of what the macro program's lines do there [subprogram]"}},
     {"SubprogramCallOnALongLine",
      crlfLines({"G0 Z5", "G0 X10 Y10",
                 "M98 P1000 (THE POCKET ROUTINE, CALLED ONCE FOR EACH OF THE FOUR CORNERS)"}),
