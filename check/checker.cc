@@ -1332,7 +1332,38 @@ void Checker::closeBoreWatch() {
     });
 }
 
+// The count of holes a line in a drilling cycle asks for: its L, or its K
+// but in a peck cycle, where some controls take K for a peck's depth. The
+// word's letter, 0 for none.
+std::pair<char, double> Checker::cycleRepeats() const {
+  double count = 0;
+  if (marks_.letterPlaces == 0) return {0, 0};
+  if (wordValue(code_, 'L', count)) return {'L', count};
+  const bool peck = cycleName_ == "G73" || cycleName_ == "G83";
+  if (!peck && wordValue(code_, 'K', count)) return {'K', count};
+  return {0, 0};
+}
+
 void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {
+  if (const auto [letter, count] = cycleRepeats(); letter != 0) {
+    const std::string word = letter + shown(count);
+    // K0 keeps the cycle's data and drills nothing: the line's place is no hole.
+    if (count == 0) {
+      if (decision == LineDecision::boreBlock)
+        findings_.report(number, "drill-cycle", [&] {
+          return word + " makes the drilling cycle " + cycleName_ +
+                 " take its data here without drilling, but the bore block drills " +
+                 boreBlockAt(axes);
+        });
+      return;
+    }
+    if (incremental_ && count >= 2 && count == std::floor(count))
+      findings_.report(number, "drill-cycle", [&] {
+        return word + " repeats the drilling cycle " + cycleName_ + " " + shown(count) +
+               " times, each hole the line's X and Y on from the one before in incremental "
+               "mode (G91), but the bore program drills one hole for the line";
+      });
+  }
   if (cycleDepth_.empty()) return;
   const std::string depth = "Z" + cycleDepth_;
   if (decision == LineDecision::boreBlock && !tappingTold_ &&

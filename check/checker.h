@@ -108,6 +108,7 @@ class Checker {
   void checkOddNumbers(std::int64_t number, const AxisStates& axes);
   void followMachineHeight(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkMachineMove(std::int64_t number, const AxisStates& axes);
+  std::pair<char, double> cycleRepeats() const;
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   bool hasWordOf(const AxisState& axis) const;
   // Where an arc starts and ends, as far as its length goes.

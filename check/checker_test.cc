@@ -343,6 +343,21 @@ const Case cases[] = {
       "(line 2) plunges to Z5: the hole is not drilled to depth [drill-cycle]",
       "PART.iso:7: warning: the bore block plunges to Z50, the last Z before it, not to the depth "
       "Z-8 of the drilling cycle G81 [drill-cycle]"}},
+    // K0 and L0 keep the cycle's data and drill nothing; a peck cycle's K
+    // may be a peck's depth.
+    {"DrillingCycleThatOnlyTakesItsData",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G81 Z-8 R2 L0 F80", "G81 X30 Y10 Z-8 R2 K0 F80",
+                "X50 Y10", "G83 X70 Y10 Z-8 R2 Q2 K0 F80", "G80"}),
+     {"PART.iso:4: warning: K0 makes the drilling cycle G81 take its data here without drilling, "
+      "but the bore block drills X30Y10 Z-8 [drill-cycle]"}},
+    {"IncrementalCycleRepeats",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G91 G81 X20 Z-8 R2 K4 F80", "G83 X20 Z-8 R2 Q2 K3 F80",
+                "G80 G90"}),
+     {"PART.iso:3: warning: this bore block's position X20Y10 comes from incremental positions "
+      "(G91 at line 3), taken as absolute [incremental]",
+      "PART.iso:3: warning: K4 repeats the drilling cycle G81 4 times, each hole the line's X and "
+      "Y on from the one before in incremental mode (G91), but the bore program drills one hole "
+      "for the line [drill-cycle]"}},
     // A hole that no bore block drills: positioned in the head, or within
     // the step of the last bore block.
     {"DrillingCycleHolePositionedInTheHead",
