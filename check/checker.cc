@@ -149,18 +149,29 @@ constexpr void addTo(GCodes& set, unsigned code) {
 }
 
 // The G codes of the tables below go by their number in tenths, so that
-// those with a point have one too: 680 for G68, 511 for G51.1.
-constexpr std::uint8_t pointCodeOf(unsigned tenths) {
-  return tenths == 511 ? GCodes::mirrorImage : tenths == 501 ? GCodes::mirrorImageOff : 0;
+// those with a point have one too: 680 for G68, 511 for G51.1. Those
+// outside GCodes' set are its rare ones.
+constexpr std::uint16_t rareCodeOf(unsigned tenths) {
+  switch (tenths) {
+    case 511: return GCodes::mirrorImage;
+    case 501: return GCodes::mirrorImageOff;
+    case 541: return GCodes::offsetG54_1;
+    case 1540: return GCodes::offsetG154;
+    case 591: return GCodes::offsetG59_1;
+    case 592: return GCodes::offsetG59_2;
+    case 593: return GCodes::offsetG59_3;
+    default: return 0;
+  }
 }
+constexpr bool inTheSet(unsigned tenths) { return tenths % 10 == 0 && tenths < 1280; }
 constexpr void addTenthsTo(GCodes& set, unsigned tenths) {
-  if (tenths % 10 == 0)
+  if (inTheSet(tenths))
     addTo(set, tenths / 10);
   else
-    set.pointCodes |= pointCodeOf(tenths);
+    set.rareCodes |= rareCodeOf(tenths);
 }
 bool holdsCode(const GCodes& gCodes, unsigned tenths) {
-  return tenths % 10 == 0 ? gCodes.has(tenths / 10) : (gCodes.pointCodes & pointCodeOf(tenths)) != 0;
+  return inTheSet(tenths) ? gCodes.has(tenths / 10) : (gCodes.rareCodes & rareCodeOf(tenths)) != 0;
 }
 std::string codeName(unsigned tenths) {
   return "G" + std::to_string(tenths / 10) +
@@ -169,7 +180,7 @@ std::string codeName(unsigned tenths) {
 
 bool holdsAny(const GCodes& gCodes, const GCodes& set) {
   return ((gCodes.low & set.low) | (gCodes.high & set.high)) != 0 ||
-         (gCodes.pointCodes & set.pointCodes) != 0;
+         (gCodes.rareCodes & set.rareCodes) != 0;
 }
 
 // The G codes whose X, Y and Z words are no position, which the converter
@@ -225,7 +236,9 @@ constexpr TransformMode transformModes[] = {
      "path: the holes stand off the positions written"},
 };
 constexpr std::size_t polarMode = 0;
-constexpr unsigned firstWorkOffset = 54, lastWorkOffset = 59;
+// G54 to G59, and the further ones of some controls: G54.1 P1 to P48,
+// G154 P1 to P99, G59.1 to G59.3.
+constexpr unsigned workOffsets[] = {540, 550, 560, 570, 580, 590, 541, 1540, 591, 592, 593};
 constexpr GCodes transformSet = [] {
   GCodes set;
   for (const TransformMode& mode : transformModes) {
@@ -233,9 +246,22 @@ constexpr GCodes transformSet = [] {
     if (mode.otherOn != 0) addTenthsTo(set, mode.otherOn);
     addTenthsTo(set, mode.off);
   }
-  for (unsigned code = firstWorkOffset; code <= lastWorkOffset; ++code) addTo(set, code);
+  for (const unsigned code : workOffsets) addTenthsTo(set, code);
   return set;
 }();
+
+// The work offset a code selects, as it names it ("G55", "G54.1 P2");
+// empty for none.
+std::string workOffsetOf(std::string_view code, const GCodes& gCodes) {
+  for (const unsigned offset : workOffsets) {
+    if (!holdsCode(gCodes, offset)) continue;
+    double number = 0;
+    const bool numbered = offset == 541 || offset == 1540;
+    return codeName(offset) +
+           (numbered && wordValue(code, 'P', number) ? " P" + shown(number) : std::string());
+  }
+  return {};
+}
 
 std::string nonMove(unsigned code) {
   switch (code) {
@@ -348,7 +374,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   if (!gCodes_.any && motion_ != Motion::cycle) {
     cycleLine_ = false;
   } else if (motion_ != Motion::cycle && (gCodes_.low & ~plainMotions) == 0 &&
-             gCodes_.high == 0 && gCodes_.pointCodes == 0) {
+             gCodes_.high == 0 && gCodes_.rareCodes == 0) {
     // Only G0 to G3: the motion alone.
     cycleLine_ = false;
     if ((gCodes_.low & 0b11) != 0) motion_ = Motion::linear;
@@ -578,17 +604,17 @@ void Checker::followModes(std::int64_t number, LineDecision decision) {
   if (gCodes_.has(3)) motion_ = Motion::counterclockwise;
   if (gCodes_.has(17)) xyPlane_ = true;
   if (gCodes_.has(18) || gCodes_.has(19)) xyPlane_ = false;
-  if ((gCodes_.pointCodes & GCodes::absoluteCentres) != 0) absoluteCentres_ = true;
-  if ((gCodes_.pointCodes & GCodes::incrementalCentres) != 0) absoluteCentres_ = false;
+  if ((gCodes_.rareCodes & GCodes::absoluteCentres) != 0) absoluteCentres_ = true;
+  if ((gCodes_.rareCodes & GCodes::incrementalCentres) != 0) absoluteCentres_ = false;
   const unsigned cycle = drillingCycle(gCodes_);
   if (cycle != 0) {
     motion_ = Motion::cycle;
     cycleLine_ = true;
     cycleName_ = "G" + std::to_string(cycle);
-  } else if ((gCodes_.pointCodes & (GCodes::rigidTapping | GCodes::rigidTappingBack)) != 0) {
+  } else if ((gCodes_.rareCodes & (GCodes::rigidTapping | GCodes::rigidTappingBack)) != 0) {
     motion_ = Motion::cycle;
     cycleLine_ = true;
-    cycleName_ = (gCodes_.pointCodes & GCodes::rigidTapping) != 0 ? "G84.2" : "G84.3";
+    cycleName_ = (gCodes_.rareCodes & GCodes::rigidTapping) != 0 ? "G84.2" : "G84.3";
   }
   if (motion_ == Motion::cycle && hasAxisWord(code_, 'Z')) takeCycleDepth();
   if (inCycle && motion_ != Motion::cycle && !cycleDepth_.empty()) cycleEndLine_ = number;
@@ -739,11 +765,10 @@ void Checker::followTransforms(std::int64_t number, bool copied) {
     transform.now = turnsOn != 0;
   }
   polarSteps_ = polarSteps_ && transforms_[polarMode].now;
-  for (unsigned code = firstWorkOffset; code <= lastWorkOffset; ++code) {
-    if (!gCodes_.has(code)) continue;
-    if (copied) workOffset_.inHead = code;
-    else if (code != workOffset_.now) workOffset_.line = number;
-    workOffset_.now = code;
+  if (std::string offset = workOffsetOf(code_, gCodes_); !offset.empty()) {
+    if (copied) workOffset_.inHead = offset;
+    else if (offset != workOffset_.now) workOffset_.line = number;
+    workOffset_.now = std::move(offset);
   }
   modesToTell_ = modesDue();
 }
@@ -786,10 +811,10 @@ void Checker::tellModes(std::int64_t number) {
   if (workOffset_.now != workOffset_.inHead && !workOffset_.told) {
     workOffset_.told = true;
     findings_.add(workOffset_.line, "transform",
-                  "G" + std::to_string(workOffset_.now) +
+                  workOffset_.now +
                       " after the head does not reach the bore program: the positions after it "
-                      "are meant in its work offset, and the machine drills them in G" +
-                      std::to_string(workOffset_.inHead) + "'s, as the head leaves it");
+                      "are meant in its work offset, and the machine drills them in " +
+                      workOffset_.inHead + "'s, as the head leaves it");
   }
   if (toolChange_.line != 0 && !toolChange_.told) {
     toolChange_.told = true;

@@ -184,11 +184,11 @@ class Checker {
     bool headTold = false;
   };
   std::array<Transform, 5> transforms_;
-  // The work offset (G54 to G59) the head leaves the machine in, G54 when
-  // it sets none, and the one the lines mean now.
+  // The work offset the head leaves the machine in, G54 when it sets none,
+  // and the one the lines mean now, as their codes name them.
   struct {
-    unsigned inHead = 54;
-    unsigned now = 54;
+    std::string inHead = "G54";
+    std::string now = "G54";
     std::int64_t line = 0;
     bool told = false;
   } workOffset_;

@@ -546,6 +546,23 @@ const Case cases[] = {
      {"PART.iso:4: warning: G55 after the head does not reach the bore program: the positions "
       "after it are meant in its work offset, and the machine drills them in G54's, as the head "
       "leaves it [transform]"}},
+    // The further work offsets of some controls go by their P.
+    {"FurtherWorkOffsetsAfterTheHead",
+     crlfLines({"G54.1 P1 G0 X0 Y0", "G0 Z5", "G0 X10 Y10", "G54.1 P1", "G0 X30 Y10", "G54.1 P2",
+                "G0 X50 Y10"}),
+     {"PART.iso:6: warning: G54.1 P2 after the head does not reach the bore program: the "
+      "positions after it are meant in its work offset, and the machine drills them in G54.1 "
+      "P1's, as the head leaves it [transform]"}},
+    {"NumberedWorkOffsetAfterTheHead",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G154 P12", "G0 X30 Y10"}),
+     {"PART.iso:3: warning: G154 P12 after the head does not reach the bore program: the "
+      "positions after it are meant in its work offset, and the machine drills them in G54's, as "
+      "the head leaves it [transform]"}},
+    {"WorkOffsetWithAPointAfterTheHead",
+     crlfLines({"G59.2", "G0 Z5", "G0 X10 Y10", "G59.2", "G59.3 G0 X30 Y10"}),
+     {"PART.iso:5: warning: G59.3 after the head does not reach the bore program: the positions "
+      "after it are meant in its work offset, and the machine drills them in G59.2's, as the "
+      "head leaves it [transform]"}},
     {"CutterRadiusOffsetInTheHeadAndAfterIt",
      crlfLines({"G41 D1 G0 X0 Y0", "G0 Z5", "G1 X10 Y10", "G40", "G1 X30 Y10", "G42 D1",
                 "G1 X50 Y10"}),

@@ -120,12 +120,17 @@ void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into
       (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
     }
     // The numbers as read: 90.1 is the double nearest to it.
-    if (value == 90.1) into.pointCodes |= GCodes::absoluteCentres;
-    if (value == 91.1) into.pointCodes |= GCodes::incrementalCentres;
-    if (value == 84.2) into.pointCodes |= GCodes::rigidTapping;
-    if (value == 84.3) into.pointCodes |= GCodes::rigidTappingBack;
-    if (value == 51.1) into.pointCodes |= GCodes::mirrorImage;
-    if (value == 50.1) into.pointCodes |= GCodes::mirrorImageOff;
+    if (value == 90.1) into.rareCodes |= GCodes::absoluteCentres;
+    if (value == 91.1) into.rareCodes |= GCodes::incrementalCentres;
+    if (value == 84.2) into.rareCodes |= GCodes::rigidTapping;
+    if (value == 84.3) into.rareCodes |= GCodes::rigidTappingBack;
+    if (value == 51.1) into.rareCodes |= GCodes::mirrorImage;
+    if (value == 50.1) into.rareCodes |= GCodes::mirrorImageOff;
+    if (value == 54.1) into.rareCodes |= GCodes::offsetG54_1;
+    if (value == 154) into.rareCodes |= GCodes::offsetG154;
+    if (value == 59.1) into.rareCodes |= GCodes::offsetG59_1;
+    if (value == 59.2) into.rareCodes |= GCodes::offsetG59_2;
+    if (value == 59.3) into.rareCodes |= GCodes::offsetG59_3;
     return ++words == 16;
   };
   into.mLetter = code.find('M') != std::string_view::npos;

@@ -97,12 +97,16 @@ inline bool isLetter(char byte) { return isCapital(byte) || (byte >= 'a' && byte
 struct GCodes {
   bool any = false;      // a G word with a number
   bool mLetter = false;  // an M in the code, where a subprogram call may stand
-  // The few G codes with a point that the check follows: G90.1 and G91.1
-  // (arc centres absolute, incremental), G84.2 and G84.3 (rigid tapping),
-  // G51.1 and G50.1 (a mirror image on, off).
-  std::uint8_t pointCodes = 0;
-  static constexpr std::uint8_t absoluteCentres = 1, incrementalCentres = 2, rigidTapping = 4,
-                                rigidTappingBack = 8, mirrorImage = 16, mirrorImageOff = 32;
+  // The few G codes outside the set below that the check follows, those
+  // with a point and G154: G90.1 and G91.1 (arc centres absolute,
+  // incremental), G84.2 and G84.3 (rigid tapping), G51.1 and G50.1 (a
+  // mirror image on, off), and the work offsets G54.1 and G154 (each with
+  // a P) and G59.1 to G59.3.
+  std::uint16_t rareCodes = 0;
+  static constexpr std::uint16_t absoluteCentres = 1, incrementalCentres = 2, rigidTapping = 4,
+                                 rigidTappingBack = 8, mirrorImage = 16, mirrorImageOff = 32,
+                                 offsetG54_1 = 64, offsetG154 = 128, offsetG59_1 = 256,
+                                 offsetG59_2 = 512, offsetG59_3 = 1024;
   std::uint64_t low = 0;   // bit n for G n
   std::uint64_t high = 0;  // bit n - 64 for G n from 64
 

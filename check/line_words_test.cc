@@ -236,6 +236,30 @@ TEST(CollectGCodesTest, AtOnceAsTheGeneralReading) {
     EXPECT_EQ(atOnce.any, general.any) << text;
     EXPECT_EQ(atOnce.low, general.low) << text;
     EXPECT_EQ(atOnce.high, general.high) << text;
+    EXPECT_EQ(atOnce.rareCodes, general.rareCodes) << text;
+  }
+}
+
+// The codes outside the set: those with a point the check follows, and G154.
+TEST(CollectGCodesTest, TakesTheRareCodes) {
+  const struct {
+    const char* code;
+    std::uint16_t rare;
+  } cases[] = {
+      {"G90.1 G91.1", GCodes::absoluteCentres | GCodes::incrementalCentres},
+      {"G98 G84.2 Z-5", GCodes::rigidTapping},
+      {"G51.1 X0", GCodes::mirrorImage},
+      {"G50.1X0", GCodes::mirrorImageOff},
+      {"G54.1 P2", GCodes::offsetG54_1},
+      {"G154 P12", GCodes::offsetG154},
+      {"G59.1 G59.3", GCodes::offsetG59_1 | GCodes::offsetG59_3},
+      {"G54 G59 G1154 G54.2 G51.2", 0},
+  };
+  for (const auto& c : cases) {
+    const ReadLine line(c.code);
+    GCodes codes;
+    collectGCodes(line, markLine(line).letterPlaces, codes);
+    EXPECT_EQ(codes.rareCodes, c.rare) << c.code;
   }
 }
 
