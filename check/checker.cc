@@ -77,6 +77,14 @@ bool followedByNumber(std::string_view text, std::size_t at) {
   return at + 1 < text.size() && isNumberByte(text[at + 1]);
 }
 
+// Whether a line that starts with this byte may be one the block delete
+// switch skips: a "/" first, after the blanks that the machine passes over.
+bool mayBeBlockDelete(char first) { return first == '/' || first == ' ' || first == '\t'; }
+bool startsWithBlockDelete(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first != std::string_view::npos && line[first] == '/';
+}
+
 // Whether the code holds the capital letter with a number behind it.
 bool hasAxisWord(std::string_view code, char letter) {
   for (std::size_t at = code.find(letter); at != std::string_view::npos;
@@ -919,7 +927,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // comment and no incremental mode to tell of: most of them.
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(std::string_view line,
                                                             const AxisStates& axes) {
-  if (marks_.comment || (line[0] == '/' && !blockDeleteTold_) ||
+  if (marks_.comment || (mayBeBlockDelete(line[0]) && !blockDeleteTold_) ||
       (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
       (incremental_ && !incrementalReported_) || unitsToTell_ || modesToTell_ ||
       wordsTakenAny_ || cycleEndLine_ != 0 || watch_.line != 0 ||
@@ -1124,7 +1132,7 @@ bool Checker::commentLetterTaken(std::string_view line, const AxisStates& axes) 
 
 void Checker::checkBoreBlock(std::int64_t number, std::string_view line, const AxisStates& axes) {
   if (watch_.line != 0) closeBoreWatch();
-  if (line[0] == '/' && !blockDeleteTold_) {
+  if (!blockDeleteTold_ && startsWithBlockDelete(line)) {
     blockDeleteTold_ = true;
     findings_.add(number, "block-delete",
                   "this bore block comes from a line that the block delete switch skips when it "

@@ -614,6 +614,10 @@ const Case cases[] = {
      crlfLines({"G0 Z5", "G0 X10 Y10", "X20 Y10 (A/B)", "/G0 X30 Y10", "/G0 X40 Y10"}),
      {"PART.iso:4: warning: this bore block comes from a line that the block delete switch "
       "skips when it is on (/): the bore program drills it always [block-delete]"}},
+    {"BlockDeleteAfterBlanks",
+     crlfLines({"G0 Z5", "  G0 X10 Y10", " \t/G0 X30 Y10"}),
+     {"PART.iso:3: warning: this bore block comes from a line that the block delete switch "
+      "skips when it is on (/): the bore program drills it always [block-delete]"}},
     {"RigidTappingCycle",
      crlfLines({"G0 Z30", "G0 X0 Y0", "G99 G84.2 X25 Y25 Z-18 R5 F450", "X75", "G80"}),
      {"PART.iso:3: warning: the tapping cycle G84.2 turns the spindle back at the bottom of each "
