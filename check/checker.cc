@@ -1354,7 +1354,11 @@ void Checker::closeBoreWatch() {
                                             : std::string("the head's last position")) +
                                        ")") +
              " with Z moves of its own, down to Z" + watched.lowZ +
-             ", but no bore block stands there: the hole is not drilled";
+             ", but no bore block stands there: the hole is " +
+             // The copied head may have gone down into it.
+             (watched.line == -1 && watched.plungeRead && watched.plunge < 0
+                  ? "drilled only to Z" + watched.from + ", where the head leaves the tool"
+                  : std::string("not drilled"));
     });
   else
     findings_.report(watched.line, "drill-moves", [&] {

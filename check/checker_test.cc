@@ -434,6 +434,11 @@ const Case cases[] = {
       "PART.iso:5: warning: this bore block plunges to Z5, the last Z before it, but the program "
       "drills here with Z moves of its own, down to Z-4 (line 6): the hole is not drilled to "
       "that depth [drill-moves]"}},
+    {"HoleTheHeadDrillsPartway",
+     crlfLines({"G0 X10 Y10", "G1 Z-2 F100", "G1 Z-5", "G0 Z5", "G0 X30 Y10"}),
+     {"PART.iso:3: warning: the program drills the head's last position X10Y10 with Z moves of "
+      "its own, down to Z-5, but no bore block stands there: the hole is drilled only to Z-2, "
+      "where the head leaves the tool [drill-moves]"}},
     // Drilled by incremental Z moves, which the converter reads as heights.
     {"NoBoreBlockPlungesBelowTheSafetyHeight",
      crlfLines({"G90 G0 X0 Y0", "G0 Z60", "G0 X10 Y10", "G91 G1 Z-64 F100", "G0 Z64", "G90",
