@@ -217,7 +217,6 @@ constexpr GCodes setupSet = [] {
 
 constexpr unsigned macroCall = 65;       // G65 P9000: a macro program run once
 constexpr unsigned modalMacroCall = 66;  // G66 P9000: run after each move, until G67
-constexpr double unknownTool = -1;
 
 // The modes that change where the machine takes the positions after them
 // to: polar coordinates, scaling, a mirror image, rotation and the
@@ -420,18 +419,17 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   else if (decision == LineDecision::nothing && marks_.comment && stepGiven_ &&
            commentLetterTaken(line, axes))
     keepCommentWords(number, line, axes);
-  // The letter places first, in a register: most lines hold no G word.
-  if (marks_.letterPlaces != 0 && stepGiven_) {
-    if (copied) {
-      // The tool the head leaves in the spindle, where its change names it.
-      double tool = 0;
-      if (gCodes_.mLetter && holdsWord(code_, 'M', 6))
-        headTool_ = wordValue(code_, 'T', tool) ? tool : unknownTool;
-    } else {
-      if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
-      if (gCodes_.mLetter || gCodes_.has(macroCall) || gCodes_.has(modalMacroCall))
-        followMWords(number);
-    }
+  if (copied && stepGiven_) {
+    // The tool the head leaves in the spindle, where its change names it:
+    // on the change's line, or on one before it, which readies it.
+    double tool = 0;
+    if (wordValue(code_, 'T', tool)) headStagedTool_ = tool;
+    if (gCodes_.mLetter && holdsWord(code_, 'M', 6)) headTool_ = headStagedTool_;
+  } else if (marks_.letterPlaces != 0 && stepGiven_) {
+    // The letter places first, in a register: most lines hold no G word.
+    if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
+    if (gCodes_.mLetter || gCodes_.has(macroCall) || gCodes_.has(modalMacroCall))
+      followMWords(number);
   }
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&

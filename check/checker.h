@@ -199,6 +199,7 @@ class Checker {
     bool told = false;
   } toolChange_;
   double headTool_ = -1;  // the T of the head's tool change; -1 for none named
+  double headStagedTool_ = -1;  // the head's last T so far
   std::int64_t programEndLine_ = 0;
   bool pastEndTold_ = false;
   // A change of the modes, a tool change or the program's end, told at the

@@ -587,6 +587,14 @@ const Case cases[] = {
       "PART.iso:5: warning: the tool change (M6 T2) after the head does not reach the bore "
       "program: the bore blocks after it are drilled with the tool the head leaves in the "
       "spindle [tool-change]"}},
+    // The head readies its tool on a line of its own; a later call of the
+    // same tool changes nothing.
+    {"ToolOfTheHeadReadiedBeforeItsChange",
+     crlfLines({"T1", "M6", "G43 H1 Z5", "G1 X10 Y10", "T1 M6", "G1 X30 Y10", "T2 M6",
+                "G1 X50 Y10"}),
+     {"PART.iso:7: warning: the tool change (T2 M6) after the head does not reach the bore "
+      "program: the bore blocks after it are drilled with the tool the head leaves in the "
+      "spindle [tool-change]"}},
     // A tool change that the head lost is told with it, on the line that
     // moves to a Z too.
     {"ToolChangeOnTheLostHeadsLastLine",
