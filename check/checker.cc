@@ -1380,8 +1380,9 @@ std::pair<char, double> Checker::cycleRepeats() const {
 }
 
 void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {
-  if (const auto [letter, count] = cycleRepeats(); letter != 0) {
-    const std::string word = letter + shown(count);
+  if (const std::pair<char, double> repeats = cycleRepeats(); repeats.first != 0) {
+    const double count = repeats.second;
+    const std::string word = repeats.first + shown(count);
     // K0 keeps the cycle's data and drills nothing: the line's place is no hole.
     if (count == 0) {
       if (decision == LineDecision::boreBlock)
