@@ -1368,21 +1368,22 @@ void Checker::closeBoreWatch() {
 }
 
 // The count of holes a line in a drilling cycle asks for: its L, or its K
-// but in a peck cycle, where some controls take K for a peck's depth. The
-// word's letter, 0 for none.
-std::pair<char, double> Checker::cycleRepeats() const {
-  double count = 0;
-  if (marks_.letterPlaces == 0) return {0, 0};
-  if (wordValue(code_, 'L', count)) return {'L', count};
-  const bool peck = cycleName_ == "G73" || cycleName_ == "G83";
-  if (!peck && wordValue(code_, 'K', count)) return {'K', count};
-  return {0, 0};
+// except in a peck cycle, where some controls take K for a peck's depth.
+Checker::CycleRepeats Checker::cycleRepeats() const {
+  CycleRepeats repeats;
+  if (marks_.letterPlaces == 0) return repeats;
+  if (wordValue(code_, 'L', repeats.count)) {
+    repeats.letter = 'L';
+  } else if (cycleName_ != "G73" && cycleName_ != "G83" && wordValue(code_, 'K', repeats.count)) {
+    repeats.letter = 'K';
+  }
+  return repeats;
 }
 
 void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision) {
-  if (const std::pair<char, double> repeats = cycleRepeats(); repeats.first != 0) {
-    const double count = repeats.second;
-    const std::string word = repeats.first + shown(count);
+  if (const CycleRepeats repeats = cycleRepeats(); repeats.letter != 0) {
+    const double count = repeats.count;
+    const std::string word = repeats.letter + shown(count);
     // K0 keeps the cycle's data and drills nothing: the line's place is no hole.
     if (count == 0) {
       if (decision == LineDecision::boreBlock)
@@ -1393,11 +1394,16 @@ void Checker::checkCycle(std::int64_t number, const AxisStates& axes, LineDecisi
         });
       return;
     }
-    if (incremental_ && count >= 2 && count == std::floor(count))
+    // In incremental mode each repeat moves on by the line's X and Y; with
+    // neither it drills the same place again.
+    const bool movesOn = (hasWordOf(axes[0]) && axes[0].value != 0) ||
+                         (hasWordOf(axes[1]) && axes[1].value != 0);
+    if (incremental_ && movesOn && count >= 2 && count == std::floor(count))
       findings_.report(number, "drill-cycle", [&] {
         return word + " repeats the drilling cycle " + cycleName_ + " " + shown(count) +
                " times, each hole the line's X and Y on from the one before in incremental "
-               "mode (G91), but the bore program drills one hole for the line";
+               "mode (G91), but the bore program drills " +
+               (decision == LineDecision::boreBlock ? "one hole" : "no hole") + " for the line";
       });
   }
   if (cycleDepth_.empty()) return;

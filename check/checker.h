@@ -108,7 +108,11 @@ class Checker {
   void checkOddNumbers(std::int64_t number, const AxisStates& axes);
   void followMachineHeight(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkMachineMove(std::int64_t number, const AxisStates& axes);
-  std::pair<char, double> cycleRepeats() const;
+  struct CycleRepeats {
+    char letter = 0;  // of the word that gives the count, 0 for none
+    double count = 0;
+  };
+  CycleRepeats cycleRepeats() const;
   void checkCycle(std::int64_t number, const AxisStates& axes, LineDecision decision);
   bool hasWordOf(const AxisState& axis) const;
   // Where an arc starts and ends, as far as its length goes.

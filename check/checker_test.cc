@@ -352,7 +352,7 @@ const Case cases[] = {
       "but the bore block drills X30Y10 Z-8 [drill-cycle]"}},
     {"IncrementalCycleRepeats",
      crlfLines({"G0 Z5", "G0 X10 Y10", "G91 G81 X20 Z-8 R2 K4 F80", "G83 X20 Z-8 R2 Q2 K3 F80",
-                "G80 G90"}),
+                "G81 Z-8 R2 K3", "X0 K3", "G80 G90", "G81 X30 Y10 Z-8 R2 K3", "G80"}),
      {"PART.iso:3: warning: this bore block's position X20Y10 comes from incremental positions "
       "(G91 at line 3), taken as absolute [incremental]",
       "PART.iso:3: warning: K4 repeats the drilling cycle G81 4 times, each hole the line's X and "
