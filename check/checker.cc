@@ -257,15 +257,17 @@ constexpr GCodes transformSet = [] {
   return set;
 }();
 
-// The work offset a code selects, as it names it ("G55", "G54.1 P2");
-// empty for none.
+// The work offset a code selects ("G55", "G54.1 P2"); empty for none.
+// G54 with a P is G54.1's further offset too, and G54.1 without one its
+// first.
 std::string workOffsetOf(std::string_view code, const GCodes& gCodes) {
   for (const unsigned offset : workOffsets) {
     if (!holdsCode(gCodes, offset)) continue;
     double number = 0;
-    const bool numbered = offset == 541 || offset == 1540;
-    return codeName(offset) +
-           (numbered && wordValue(code, 'P', number) ? " P" + shown(number) : std::string());
+    const bool numbered = wordValue(code, 'P', number);
+    if ((offset == 540 && numbered) || offset == 541)
+      return "G54.1 P" + (numbered ? shown(number) : std::string("1"));
+    return codeName(offset) + (offset == 1540 && numbered ? " P" + shown(number) : std::string());
   }
   return {};
 }
