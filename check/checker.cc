@@ -219,11 +219,11 @@ constexpr unsigned macroCall = 65;       // G65 P9000: a macro program run once
 constexpr unsigned modalMacroCall = 66;  // G66 P9000: run after each move, until G67
 
 // The modes that change where the machine takes the positions after them
-// to: polar coordinates, scaling, a mirror image, rotation and the
-// cutter's radius offset, each with the G codes (in tenths) that turn it
-// on and the one that turns it off, how they make a position read, and
-// what the mode in the head does to the bore blocks that the machine then
-// drills in it (null for nothing).
+// to: polar coordinates, scaling, rotation and the cutter's radius offset,
+// each with the G codes (in tenths) that turn it on and the one that turns
+// it off, how they make a position read, and what the mode in the head
+// does to the bore blocks that the machine then drills in it (null for
+// nothing). A mirror image, which goes axis by axis, is followed apart.
 struct TransformMode {
   unsigned on;
   unsigned otherOn;  // 0 for none
@@ -236,13 +236,13 @@ constexpr TransformMode transformModes[] = {
     // The head's polar coordinates: checkPolarStep.
     {160, 0, 150, "as a radius (X) and an angle (Y)", "as plain X and Y", nullptr},
     {510, 0, 500, "scaled", "unscaled", nullptr},
-    {511, 0, 501, "mirrored", "unmirrored", nullptr},
     {680, 0, 690, "rotated", "unrotated", nullptr},
     {410, 420, 400, "as the wall the cutter's side follows", "as the tool's centre",
      "leaves the machine offsetting each bore block by the cutter's radius, to a side of its "
      "path: the holes stand off the positions written"},
 };
 constexpr std::size_t polarMode = 0;
+constexpr unsigned mirrorOn = 511, mirrorOff = 501;
 // G54 to G59, and the further ones of some controls: G54.1 P1 to P48,
 // G154 P1 to P99, G59.1 to G59.3.
 constexpr unsigned workOffsets[] = {540, 550, 560, 570, 580, 590, 541, 1540, 591, 592, 593};
@@ -254,6 +254,8 @@ constexpr GCodes transformSet = [] {
     addTenthsTo(set, mode.off);
   }
   for (const unsigned code : workOffsets) addTenthsTo(set, code);
+  addTenthsTo(set, mirrorOn);
+  addTenthsTo(set, mirrorOff);
   return set;
 }();
 
@@ -773,6 +775,27 @@ void Checker::followTransforms(std::int64_t number, bool copied) {
     transform.now = turnsOn != 0;
   }
   polarSteps_ = polarSteps_ && transforms_[polarMode].now;
+  // G51.1 mirrors the axes it names, G50.1 ends the mirror of those it
+  // names, of all where it names none.
+  if (holdsCode(gCodes_, mirrorOn) != holdsCode(gCodes_, mirrorOff)) {
+    const bool on = holdsCode(gCodes_, mirrorOn);
+    const bool x = hasAxisWord(code_, 'X'), y = hasAxisWord(code_, 'Y');
+    MirroredAxes axes = mirror_.now;
+    if (on) {
+      axes = {axes.x || x, axes.y || y};
+    } else if (x || y) {
+      axes = {axes.x && !x, axes.y && !y};
+    } else {
+      axes = {};
+    }
+    if (copied) {
+      mirror_.inHead = axes;
+    } else if (axes != mirror_.now) {
+      mirror_.line = number;
+      mirror_.code = on ? mirrorOn : mirrorOff;
+    }
+    mirror_.now = axes;
+  }
   if (std::string offset = workOffsetOf(code_, gCodes_); !offset.empty()) {
     if (copied) workOffset_.inHead = offset;
     else if (offset != workOffset_.now) workOffset_.line = number;
@@ -789,7 +812,8 @@ bool Checker::modesDue() const {
          !transform.headTold))
       return true;
   }
-  return (workOffset_.now != workOffset_.inHead && !workOffset_.told) ||
+  return (mirror_.now != mirror_.inHead && !mirror_.told) ||
+         (workOffset_.now != workOffset_.inHead && !workOffset_.told) ||
          (toolChange_.line != 0 && !toolChange_.told) || (programEndLine_ != 0 && !pastEndTold_);
 }
 
@@ -815,6 +839,21 @@ void Checker::tellModes(std::int64_t number) {
       findings_.add(transform.headLine, "transform",
                     "the head's " + codeName(transform.headCode) + " " + mode.inHead);
     }
+  }
+  if (mirror_.now != mirror_.inHead && !mirror_.told) {
+    mirror_.told = true;
+    const auto reading = [](MirroredAxes axes) {
+      return axes.x && axes.y ? "mirrored in X and Y"
+             : axes.x         ? "mirrored in X"
+             : axes.y         ? "mirrored in Y"
+                              : "unmirrored";
+    };
+    findings_.add(mirror_.line, "transform",
+                  codeName(mirror_.code) +
+                      " after the head does not reach the bore program: the positions after it "
+                      "are meant " +
+                      reading(mirror_.now) + ", and the machine drills them " +
+                      reading(mirror_.inHead) + ", as the head leaves it");
   }
   if (workOffset_.now != workOffset_.inHead && !workOffset_.told) {
     workOffset_.told = true;

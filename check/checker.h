@@ -171,12 +171,12 @@ class Checker {
   bool headInchesTold_ = false;
   bool unitsSwitchTold_ = false;
   bool unitsToTell_ = false;  // headInchesDue() or unitsSwitchDue()
-  // Polar coordinates, scaling, a mirror image, rotation and the cutter's
-  // radius offset, in the order of their modes: whether each is on as the
-  // copied head leaves the machine and as the lines mean it now, the
-  // head's line and G code (in tenths) that last set it, and the line and
-  // G code after the head that last turned it on or off; whether such a
-  // switch was told, and what the head's mode does.
+  // Polar coordinates, scaling, rotation and the cutter's radius offset,
+  // in the order of their modes: whether each is on as the copied head
+  // leaves the machine and as the lines mean it now, the head's line and G
+  // code (in tenths) that last set it, and the line and G code after the
+  // head that last turned it on or off; whether such a switch was told,
+  // and what the head's mode does.
   struct Transform {
     bool inHead = false;
     bool now = false;
@@ -187,7 +187,22 @@ class Checker {
     bool switchTold = false;
     bool headTold = false;
   };
-  std::array<Transform, 5> transforms_;
+  std::array<Transform, 4> transforms_;
+  // The axes a mirror image mirrors, as the head leaves the machine and as
+  // the lines mean it now, and the line and G code (in tenths) after the
+  // head that last changed them.
+  struct MirroredAxes {
+    bool x = false;
+    bool y = false;
+    bool operator==(const MirroredAxes&) const = default;
+  };
+  struct {
+    MirroredAxes inHead;
+    MirroredAxes now;
+    std::int64_t line = 0;
+    unsigned code = 0;
+    bool told = false;
+  } mirror_;
   // The work offset the head leaves the machine in, G54 when it sets none,
   // and the one the lines mean now, as their codes name them.
   struct {

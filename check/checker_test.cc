@@ -507,8 +507,8 @@ const Case cases[] = {
     {"MirrorImageAfterTheHead",
      crlfLines({"G0 Z5", "G0 X10 Y10", "G51.1 X0", "G0 X20 Y10", "G50.1 X0", "G0 X40 Y10"}),
      {"PART.iso:3: warning: G51.1 after the head does not reach the bore program: the positions "
-      "after it are meant mirrored, and the machine drills them unmirrored, as the head leaves "
-      "it [transform]",
+      "after it are meant mirrored in X, and the machine drills them unmirrored, as the head "
+      "leaves it [transform]",
       "PART.iso:3: warning: a mirror image (G51.1) is no move, but its X0 is read as a position: "
       "a bore block is written at X0Y10 Z5 [not-a-move]",
       "PART.iso:5: warning: the end of a mirror image (G50.1) is no move, but its X0 is read as a "
@@ -516,6 +516,23 @@ const Case cases[] = {
     {"MirrorImageInTheHead",
      crlfLines({"G51.1 X0", "G0 Z5", "G0 X10 Y10", "G0 X20 Y10"}),
      {}},
+    // Mirrored axis by axis: G51.1 adds the axes it names, G50.1 ends the
+    // mirror of those it names, of all where it names none.
+    {"MirrorImageOfTheHeadWithAnAxisAdded",
+     crlfLines({"G51.1 X0", "G0 Z5", "G0 X10 Y0", "G51.1 Y0", "G1 X20"}),
+     {"PART.iso:4: warning: G51.1 after the head does not reach the bore program: the positions "
+      "after it are meant mirrored in X and Y, and the machine drills them mirrored in X, as the "
+      "head leaves it [transform]"}},
+    {"MirrorImageOfTheHeadEndedAxisByAxis",
+     crlfLines({"G51.1 X0 Y0", "G0 Z5", "G0 X10 Y0", "G50.1 Y0", "G1 X20"}),
+     {"PART.iso:4: warning: G50.1 after the head does not reach the bore program: the positions "
+      "after it are meant mirrored in X, and the machine drills them mirrored in X and Y, as the "
+      "head leaves it [transform]"}},
+    {"MirrorImageOfTheHeadEndedWhole",
+     crlfLines({"G51.1 X0", "G0 Z5", "G0 X10 Y0", "G50.1 Y0", "G1 X20", "G50.1", "G1 X30"}),
+     {"PART.iso:6: warning: G50.1 after the head does not reach the bore program: the positions "
+      "after it are meant unmirrored, and the machine drills them mirrored in X, as the head "
+      "leaves it [transform]"}},
     {"ScalingOfTheHeadEndedAfterIt",
      crlfLines({"G51 X0 Y0 P2", "G0 Z5", "G0 X10 Y10", "G50", "M5", "G0 X30 Y10"}),
      {"PART.iso:4: warning: G50 after the head does not reach the bore program: the positions "
