@@ -217,6 +217,7 @@ constexpr GCodes setupSet = [] {
 
 constexpr unsigned macroCall = 65;       // G65 P9000: a macro program run once
 constexpr unsigned modalMacroCall = 66;  // G66 P9000: run after each move, until G67
+constexpr unsigned modalMacroEnd = 67;
 
 // The modes that change where the machine takes the positions after them
 // to: polar coordinates, scaling, rotation and the cutter's radius offset,
@@ -429,6 +430,8 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     double tool = 0;
     if (wordValue(code_, 'T', tool)) headStagedTool_ = tool;
     if (gCodes_.mLetter && holdsWord(code_, 'M', 6)) headTool_ = headStagedTool_;
+    if (gCodes_.has(modalMacroCall) != gCodes_.has(modalMacroEnd))
+      headMacroLine_ = gCodes_.has(modalMacroCall) ? number : 0;
   } else if (marks_.letterPlaces != 0 && stepGiven_) {
     // The letter places first, in a register: most lines hold no G word.
     if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
@@ -471,6 +474,12 @@ void Checker::notePlunge(std::int64_t number, const NumberText& depth) {
 
 void Checker::finish() {
   if (watch_.line != 0) closeBoreWatch();
+  // The bore program holds no G67.
+  if (headMacroLine_ != 0 && lastBore_.line != 0)
+    findings_.add(headMacroLine_, "subprogram",
+                  "the head's G66 leaves a modal macro call on, which the bore program never "
+                  "ends: the machine runs the macro program after each move of every bore "
+                  "block, its retract, position and plunge alike");
   if (!anyDrills_ && firstShallow_.line != 0 && !drillMovesTold_)
     findings_.add(firstShallow_.line, "plunge-height",
                   "no bore block plunges below the safety height Z" + settings_.safetyHeightText +

@@ -219,6 +219,7 @@ class Checker {
   } toolChange_;
   double headTool_ = -1;  // the T of the head's tool change; -1 for none named
   double headStagedTool_ = -1;  // the head's last T so far
+  std::int64_t headMacroLine_ = 0;  // the head's G66 left on, 0 for none
   std::int64_t programEndLine_ = 0;
   bool pastEndTold_ = false;
   // A change of the modes, a tool change or the program's end, told at the

@@ -677,6 +677,16 @@ const Case cases[] = {
      {"PART.iso:3: warning: G66 calls a macro program after each move until G67, which the "
       "converter does not follow: the bore blocks plunge at each move to the last Z before it, "
       "at the working feed, in place of what the macro program's lines do there [subprogram]"}},
+    // One in the head stays on for every bore block; one the head ends
+    // again is none.
+    {"ModalMacroCallInTheHead",
+     crlfLines({"G0 X10 Y10", "G66 P9100 Z-5 R2 F100", "G0 X30 Y10", "G0 X50 Y10", "G67"}),
+     {"PART.iso:2: warning: the head's G66 leaves a modal macro call on, which the bore program "
+      "never ends: the machine runs the macro program after each move of every bore block, its "
+      "retract, position and plunge alike [subprogram]"}},
+    {"ModalMacroCallTheHeadEnds",
+     crlfLines({"G66 P9100 R2", "G67", "G0 X10 Y10 Z5", "G0 X30 Y10"}),
+     {}},
     {"SubprogramCallOnALongLine",
      crlfLines({"G0 Z5", "G0 X10 Y10",
                 "M98 P1000 (THE POCKET ROUTINE, CALLED ONCE FOR EACH OF THE FOUR CORNERS)"}),
