@@ -77,10 +77,12 @@ bool followedByNumber(std::string_view text, std::size_t at) {
   return at + 1 < text.size() && isNumberByte(text[at + 1]);
 }
 
-// Whether a line that starts with this byte may be one the block delete
-// switch skips: a "/" first, after the blanks that the machine passes over.
-bool mayBeBlockDelete(char first) { return first == '/' || first == ' ' || first == '\t'; }
+// Whether the block delete switch skips the line: a "/" first, after the
+// blanks that the machine passes over. Every line the reader hands out
+// has a byte to read at its start.
 bool startsWithBlockDelete(std::string_view line) {
+  if (line[0] == '/') return true;
+  if (line[0] != ' ' && line[0] != '\t') return false;
   const std::size_t first = line.find_first_not_of(" \t");
   return first != std::string_view::npos && line[first] == '/';
 }
@@ -160,16 +162,9 @@ constexpr void addTo(GCodes& set, unsigned code) {
 // those with a point have one too: 680 for G68, 511 for G51.1. Those
 // outside GCodes' set are its rare ones.
 constexpr std::uint16_t rareCodeOf(unsigned tenths) {
-  switch (tenths) {
-    case 511: return GCodes::mirrorImage;
-    case 501: return GCodes::mirrorImageOff;
-    case 541: return GCodes::offsetG54_1;
-    case 1540: return GCodes::offsetG154;
-    case 591: return GCodes::offsetG59_1;
-    case 592: return GCodes::offsetG59_2;
-    case 593: return GCodes::offsetG59_3;
-    default: return 0;
-  }
+  for (const RareCode& rare : rareCodeTable)
+    if (rare.tenths == tenths) return rare.bit;
+  return 0;
 }
 constexpr bool inTheSet(unsigned tenths) { return tenths % 10 == 0 && tenths < 1280; }
 constexpr void addTenthsTo(GCodes& set, unsigned tenths) {
@@ -975,7 +970,7 @@ void Checker::checkLowercase(std::int64_t number, bool inHead) {
 // comment and no incremental mode to tell of: most of them.
 [[gnu::always_inline]] inline bool Checker::plainBoreBlock(std::string_view line,
                                                             const AxisStates& axes) {
-  if (marks_.comment || (mayBeBlockDelete(line[0]) && !blockDeleteTold_) ||
+  if (marks_.comment || (!blockDeleteTold_ && startsWithBlockDelete(line)) ||
       (gCodes_.low & machineMoves) != 0 || machineHeightLine_ != 0 ||
       (incremental_ && !incrementalReported_) || unitsToTell_ || modesToTell_ ||
       wordsTakenAny_ || cycleEndLine_ != 0 || watch_.line != 0 ||

@@ -119,18 +119,10 @@ void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into
       const auto number = static_cast<unsigned>(value);
       (number < 64 ? into.low : into.high) |= std::uint64_t{1} << (number % 64);
     }
-    // The numbers as read: 90.1 is the double nearest to it.
-    if (value == 90.1) into.rareCodes |= GCodes::absoluteCentres;
-    if (value == 91.1) into.rareCodes |= GCodes::incrementalCentres;
-    if (value == 84.2) into.rareCodes |= GCodes::rigidTapping;
-    if (value == 84.3) into.rareCodes |= GCodes::rigidTappingBack;
-    if (value == 51.1) into.rareCodes |= GCodes::mirrorImage;
-    if (value == 50.1) into.rareCodes |= GCodes::mirrorImageOff;
-    if (value == 54.1) into.rareCodes |= GCodes::offsetG54_1;
-    if (value == 154) into.rareCodes |= GCodes::offsetG154;
-    if (value == 59.1) into.rareCodes |= GCodes::offsetG59_1;
-    if (value == 59.2) into.rareCodes |= GCodes::offsetG59_2;
-    if (value == 59.3) into.rareCodes |= GCodes::offsetG59_3;
+    // The numbers as read: 90.1 is the double nearest to it, and so the
+    // quotient 901 / 10.0, rounded once.
+    for (const RareCode& rare : rareCodeTable)
+      if (value == rare.tenths / 10.0) into.rareCodes |= rare.bit;
     return ++words == 16;
   };
   into.mLetter = code.find('M') != std::string_view::npos;

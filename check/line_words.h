@@ -114,6 +114,19 @@ struct GCodes {
     return ((number < 64 ? low >> number : high >> (number - 64)) & 1) != 0;
   }
 };
+// The rare codes by their numbers in tenths: 901 for G90.1.
+struct RareCode {
+  unsigned tenths;
+  std::uint16_t bit;
+};
+inline constexpr RareCode rareCodeTable[] = {
+    {901, GCodes::absoluteCentres}, {911, GCodes::incrementalCentres},
+    {842, GCodes::rigidTapping},    {843, GCodes::rigidTappingBack},
+    {511, GCodes::mirrorImage},     {501, GCodes::mirrorImageOff},
+    {541, GCodes::offsetG54_1},     {1540, GCodes::offsetG154},
+    {591, GCodes::offsetG59_1},     {592, GCodes::offsetG59_2},
+    {593, GCodes::offsetG59_3},
+};
 // `places` are the line's letter places from markLine; the code is looked
 // at where they say, or all through when it is longer than they reach.
 // Most G words are one or two digits after a byte that is no letter, the
