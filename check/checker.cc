@@ -80,11 +80,13 @@ bool followedByNumber(std::string_view text, std::size_t at) {
 // Whether the block delete switch skips the line: a "/" first, after the
 // blanks that the machine passes over. Every line the reader hands out
 // has a byte to read at its start.
-bool startsWithBlockDelete(std::string_view line) {
-  if (line[0] == '/') return true;
-  if (line[0] != ' ' && line[0] != '\t') return false;
+bool slashAfterBlanks(std::string_view line) {
   const std::size_t first = line.find_first_not_of(" \t");
   return first != std::string_view::npos && line[first] == '/';
+}
+[[gnu::always_inline]] inline bool startsWithBlockDelete(std::string_view line) {
+  // Blanks and control bytes at once: below "!".
+  return line[0] == '/' || (static_cast<unsigned char>(line[0]) < '!' && slashAfterBlanks(line));
 }
 
 // Whether the code holds the capital letter with a number behind it.
@@ -391,7 +393,11 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   } else {
     followModes(number, decision);
   }
-  const bool endsHead = copied && endsTheHead(number, line, axes);
+  bool endsHead = false;
+  if (copied) {
+    endsHead = endsTheHead(number, line, axes);
+    if (stepGiven_) followHeadMachine();
+  }
   if (polarSteps_) checkPolarStep(number, axes, decision);
   if ((!copied || endsHead) && !axisWordsRead(line, axes)) checkAxisWords(number, line, axes);
   if (!copied && axes[2].position > 0) {
@@ -419,16 +425,8 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   else if (decision == LineDecision::nothing && marks_.comment && stepGiven_ &&
            commentLetterTaken(line, axes))
     keepCommentWords(number, line, axes);
-  if (copied && stepGiven_) {
-    // The tool the head leaves in the spindle, where its change names it:
-    // on the change's line, or on one before it, which readies it.
-    double tool = 0;
-    if (wordValue(code_, 'T', tool)) headStagedTool_ = tool;
-    if (gCodes_.mLetter && holdsWord(code_, 'M', 6)) headTool_ = headStagedTool_;
-    if (gCodes_.has(modalMacroCall) != gCodes_.has(modalMacroEnd))
-      headMacroLine_ = gCodes_.has(modalMacroCall) ? number : 0;
-  } else if (marks_.letterPlaces != 0 && stepGiven_) {
-    // The letter places first, in a register: most lines hold no G word.
+  // The letter places first, in a register: most lines hold no G word.
+  if (marks_.letterPlaces != 0 && stepGiven_ && !copied) {
     if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
     if (gCodes_.mLetter || gCodes_.has(macroCall) || gCodes_.has(modalMacroCall))
       followMWords(number);
@@ -452,6 +450,18 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   before_[1].numberText = axes[1].numberText;
   before_[1].value = axes[1].value;
   before_[2].numberText = axes[2].numberText;
+}
+
+// What the head leaves the machine with that no finding of the line
+// tells at once: the tool in the spindle, where its change names it (on
+// the change's line, or on one before it, which readies it), and a modal
+// macro call left on.
+void Checker::followHeadMachine() {
+  double tool = 0;
+  if (wordValue(code_, 'T', tool)) headStagedTool_ = tool;
+  if (gCodes_.mLetter && holdsWord(code_, 'M', 6)) headTool_ = headStagedTool_;
+  if (gCodes_.has(modalMacroCall) != gCodes_.has(modalMacroEnd))
+    headMacroLine_ = gCodes_.has(modalMacroCall) ? lines_ : 0;
 }
 
 // Until one bore block plunges below the safety height: the first that

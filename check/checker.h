@@ -72,6 +72,7 @@ class Checker {
   void checkHeadEnd(std::int64_t number, std::string_view line, const AxisStates& axes);
   void checkCommentDepth(std::int64_t number, const AxisStates& axes);
   void followLostHead(std::int64_t number, LineDecision decision, const AxisStates& axes);
+  void followHeadMachine();
   void closeLostHead();
   void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();
