@@ -77,15 +77,15 @@ bool followedByNumber(std::string_view text, std::size_t at) {
   return at + 1 < text.size() && isNumberByte(text[at + 1]);
 }
 
-// Whether the block delete switch skips the line: a "/" first, after the
-// blanks that the machine passes over. Every line the reader hands out
-// has a byte to read at its start.
 bool slashAfterBlanks(std::string_view line) {
   const std::size_t first = line.find_first_not_of(" \t");
   return first != std::string_view::npos && line[first] == '/';
 }
+// Whether the block delete switch skips the line: a "/" first, after the
+// blanks that the machine passes over. Every line the reader hands out
+// has a byte to read at its start; blanks and control bytes are those
+// below "!", told apart by one compare.
 [[gnu::always_inline]] inline bool startsWithBlockDelete(std::string_view line) {
-  // Blanks and control bytes at once: below "!".
   return line[0] == '/' || (static_cast<unsigned char>(line[0]) < '!' && slashAfterBlanks(line));
 }
 
