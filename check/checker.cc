@@ -190,8 +190,9 @@ bool holdsAny(const GCodes& gCodes, const GCodes& set) {
 
 // The G codes whose X, Y and Z words are no position, which the converter
 // reads as one all the same (a scaling's and a rotation's give its
-// centre, a mirror image's its axis), and the set GCodes keeps of them.
-constexpr unsigned nonMoves[] = {40, 100, 510, 511, 501, 520, 680, 920};
+// centre, a mirror image's its axis, a macro call's are the macro's
+// arguments), and the set GCodes keeps of them.
+constexpr unsigned nonMoves[] = {40, 100, 510, 511, 501, 520, 650, 660, 680, 920};
 constexpr GCodes nonMoveSet = [] {
   GCodes set;
   for (const unsigned code : nonMoves) addTenthsTo(set, code);
@@ -280,6 +281,8 @@ std::string nonMove(unsigned code) {
     case 511: return "a mirror image (G51.1)";
     case 501: return "the end of a mirror image (G50.1)";
     case 520: return "a local coordinate shift (G52)";
+    case 650: return "a macro call (G65)";
+    case 660: return "a modal macro call (G66)";
     case 680: return "a rotation (G68)";
     default: return "a position setting (G92)";
   }
@@ -1108,7 +1111,10 @@ void Checker::checkNonMove(std::int64_t number, std::string_view line, const Axi
   const unsigned code = nonMoveCode(gCodes_);
   if (code == 0) return;
   std::vector<std::string> words;
-  for (std::size_t i = 0; i < axes.size(); ++i) {
+  // A macro call's Z is mostly the depth or height the macro goes to,
+  // where the bore blocks after it then plunge, as meant.
+  const bool macro = code == 650 || code == 660;
+  for (std::size_t i = 0; i < (macro ? 2 : axes.size()); ++i) {
     const AxisState& axis = axes[i];
     // A word that leaves the axis as it was moves nothing either way.
     if (axis.position == 0 || letterInComment(axis, line, code_) ||

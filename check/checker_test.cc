@@ -669,14 +669,19 @@ const Case cases[] = {
     {"MacroCallOnALongLine",
      crlfLines({"G0 Z5", "G0 X10 Y10",
                 "G65 P9810 X30 Y10 F1000 (A PROBE MOVE TO THE NEXT FEATURE, GUARDED)"}),
-     {"PART.iso:3: warning: G65 calls a macro program, which the converter does not follow: it "
+     {"PART.iso:3: warning: a macro call (G65) is no move, but its X30 is read as a position: a "
+      "bore block is written at X30Y10 Z5 [not-a-move]",
+      "PART.iso:3: warning: G65 calls a macro program, which the converter does not follow: it "
       "reads this file's lines in their order, so the macro program's holes are drilled only "
       "where its lines stand in this file, if at all, and not at each call [subprogram]"}},
     {"ModalMacroCall",
-     crlfLines({"G0 Z5", "G0 X10 Y10", "G66 P9100 Z-5 R2", "G0 X30 Y10", "G0 X50 Y10", "G67"}),
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G66 P9100 Z-5 R2", "G0 X30 Y10", "G0 X50 Y10", "G67",
+                "G65 P9200 X70 Y10 Z-8", "G0 X90 Y10"}),
      {"PART.iso:3: warning: G66 calls a macro program after each move until G67, which the "
       "converter does not follow: the bore blocks plunge at each move to the last Z before it, "
-      "at the working feed, in place of what the macro program's lines do there [subprogram]"}},
+      "at the working feed, in place of what the macro program's lines do there [subprogram]",
+      "PART.iso:7: warning: a macro call (G65) is no move, but its X70 is read as a position: a "
+      "bore block is written at X70Y10 Z-8 [not-a-move]"}},
     // One in the head stays on for every bore block; one the head ends
     // again is none.
     {"ModalMacroCallInTheHead",
