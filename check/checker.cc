@@ -434,6 +434,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     if (gCodes_.mLetter || gCodes_.has(macroCall) || gCodes_.has(modalMacroCall))
       followMWords(number);
   }
+  if (modalMacroLine_ != 0 && modalMacroLine_ != number) followModalMacro(axes);
   if (motion_ == Motion::cycle && !copied && stepGiven_) checkCycle(number, axes, decision);
   if (!copied && stepGiven_ &&
       (motion_ == Motion::clockwise || motion_ == Motion::counterclockwise) && xyPlane_) {
@@ -725,11 +726,10 @@ void Checker::tellUnitsSwitch() {
 // drills where its own lines say, at each call (the converter knows
 // nothing of it); a tool change; the program's end.
 void Checker::followMWords(std::int64_t number) {
-  const bool modal = gCodes_.has(modalMacroCall);
-  const bool macro = modal || gCodes_.has(macroCall);
+  const bool macro = gCodes_.has(macroCall);
+  if (!subprogramCallTold_ && gCodes_.has(modalMacroCall)) modalMacroLine_ = number;
   if (!subprogramCallTold_) {
-    const unsigned call = modal                        ? modalMacroCall
-                          : macro                      ? macroCall
+    const unsigned call = macro                        ? macroCall
                           : !gCodes_.mLetter           ? 0
                           : holdsWord(code_, 'M', 98)  ? 98
                           : holdsWord(code_, 'M', 97)  ? 97
@@ -738,15 +738,11 @@ void Checker::followMWords(std::int64_t number) {
     if (call != 0) {
       subprogramCallTold_ = true;
       const std::string called = macro ? "macro program" : "subprogram";
-      findings_.add(
-          number, "subprogram",
-          std::string(macro ? "G" : "M") + std::to_string(call) + " calls a " + called +
-              (modal ? " after each move until G67, which the converter does not follow: the "
-                       "bore blocks plunge at each move to the last Z before it, at the working "
-                       "feed, in place of what the macro program's lines do there"
-                     : ", which the converter does not follow: it reads this file's lines in "
-                       "their order, so the " + called + "'s holes are drilled only where its "
-                       "lines stand in this file, if at all, and not at each call"));
+      findings_.add(number, "subprogram",
+                    std::string(macro ? "G" : "M") + std::to_string(call) + " calls a " + called +
+                        ", which the converter does not follow: it reads this file's lines in "
+                        "their order, so the " + called + "'s holes are drilled only where its "
+                        "lines stand in this file, if at all, and not at each call");
     }
   }
   if (!gCodes_.mLetter) return;
@@ -768,6 +764,21 @@ void Checker::followMWords(std::int64_t number) {
     incremental_ = false;
     modesToTell_ = true;
   }
+}
+
+// A modal macro call after the head runs at the moves after its line,
+// until G67: told at the first of them, not where G67 comes first.
+void Checker::followModalMacro(const AxisStates& axes) {
+  if (gCodes_.has(modalMacroEnd)) {
+    modalMacroLine_ = 0;
+    return;
+  }
+  if (!hasWordOf(axes[0]) && !hasWordOf(axes[1])) return;
+  subprogramCallTold_ = true;
+  findings_.add(std::exchange(modalMacroLine_, 0), "subprogram",
+                "G66 calls a macro program after each move until G67, which the converter does "
+                "not follow: the bore blocks plunge at each move to the last Z before it, at the "
+                "working feed, in place of what the macro program's lines do there");
 }
 
 // A mode turned on and off on one line stays as it was.

@@ -227,6 +227,9 @@ class Checker {
   // next bore block.
   bool modesToTell_ = false;
   bool subprogramCallTold_ = false;
+  // A G66 after the head not yet told, until a move or G67; 0 for none.
+  std::int64_t modalMacroLine_ = 0;
+  void followModalMacro(const AxisStates& axes);
   // Whether the head's polar coordinates hold after the head, with a step,
   // until the step is told; the radius and angle of the last bore point
   // (the head's last position before the first).

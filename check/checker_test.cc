@@ -689,6 +689,9 @@ const Case cases[] = {
      {"PART.iso:2: warning: the head's G66 leaves a modal macro call on, which the bore program "
       "never ends: the machine runs the macro program after each move of every bore block, its "
       "retract, position and plunge alike [subprogram]"}},
+    {"ModalMacroCallEndedBeforeAnyMove",
+     crlfLines({"G0 Z5", "G0 X10 Y10", "G66 P9081 R2 Z-10 F100", "G67", "G0 X30 Y10"}),
+     {}},
     {"ModalMacroCallTheHeadEnds",
      crlfLines({"G66 P9100 R2", "G67", "G0 X10 Y10 Z5", "G0 X30 Y10"}),
      {}},
