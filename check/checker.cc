@@ -848,11 +848,14 @@ bool Checker::modesDue() const {
 // Told at the first bore block they move: what the machine is left in
 // differs from what the lines after the head mean.
 void Checker::tellModes(std::int64_t number) {
-  modesToTell_ = false;
+  // A switch whose line's words are no position (G68 X0 Y0 R30, G50.1 X0)
+  // moves none of its own line's bore block: it waits for the next.
+  const bool ownLineWaits = nonMoveCode(gCodes_) != 0;
   for (std::size_t i = 0; i < transforms_.size(); ++i) {
     Transform& transform = transforms_[i];
     const TransformMode& mode = transformModes[i];
-    if (transform.now != transform.inHead && !transform.switchTold) {
+    if (transform.now != transform.inHead && !transform.switchTold &&
+        !(ownLineWaits && transform.line == number)) {
       transform.switchTold = true;
       const auto reading = [&mode](bool on) { return on ? mode.onReading : mode.offReading; };
       findings_.add(transform.line, "transform",
@@ -868,7 +871,7 @@ void Checker::tellModes(std::int64_t number) {
                     "the head's " + codeName(transform.headCode) + " " + mode.inHead);
     }
   }
-  if (mirror_.now != mirror_.inHead && !mirror_.told) {
+  if (mirror_.now != mirror_.inHead && !mirror_.told && !(ownLineWaits && mirror_.line == number)) {
     mirror_.told = true;
     const auto reading = [](MirroredAxes axes) {
       return axes.x && axes.y ? "mirrored in X and Y"
@@ -906,6 +909,7 @@ void Checker::tellModes(std::int64_t number) {
                       "): the converter reads on, but the machine runs these lines only where a "
                       "call reaches them");
   }
+  modesToTell_ = modesDue();
 }
 
 // In the head's polar coordinates the machine goes to each X as a radius

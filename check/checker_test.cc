@@ -497,20 +497,20 @@ const Case cases[] = {
     // A rotation's X and Y are its centre.
     {"RotationAfterTheHead",
      crlfLines({"G0 Z5", "G0 X10 Y10", "G68 X0 Y0 R45", "G0 X20 Y10", "G69", "G0 X40 Y10"}),
-     {"PART.iso:3: warning: G68 after the head does not reach the bore program: the positions "
+     {"PART.iso:3: warning: a rotation (G68) is no move, but its X0 Y0 are read as a position: a "
+      "bore block is written at X0Y0 Z5 [not-a-move]",
+      "PART.iso:3: warning: G68 after the head does not reach the bore program: the positions "
       "after it are meant rotated, and the machine drills them unrotated, as the head leaves it "
-      "[transform]",
-      "PART.iso:3: warning: a rotation (G68) is no move, but its X0 Y0 are read as a position: a "
-      "bore block is written at X0Y0 Z5 [not-a-move]"}},
+      "[transform]"}},
     // A mirror image's X is its axis; the usual cancel names the axis
     // again. One that holds for the whole program stands in the head.
     {"MirrorImageAfterTheHead",
      crlfLines({"G0 Z5", "G0 X10 Y10", "G51.1 X0", "G0 X20 Y10", "G50.1 X0", "G0 X40 Y10"}),
-     {"PART.iso:3: warning: G51.1 after the head does not reach the bore program: the positions "
+     {"PART.iso:3: warning: a mirror image (G51.1) is no move, but its X0 is read as a position: "
+      "a bore block is written at X0Y10 Z5 [not-a-move]",
+      "PART.iso:3: warning: G51.1 after the head does not reach the bore program: the positions "
       "after it are meant mirrored in X, and the machine drills them unmirrored, as the head "
       "leaves it [transform]",
-      "PART.iso:3: warning: a mirror image (G51.1) is no move, but its X0 is read as a position: "
-      "a bore block is written at X0Y10 Z5 [not-a-move]",
       "PART.iso:5: warning: the end of a mirror image (G50.1) is no move, but its X0 is read as a "
       "position: a bore block is written at X0Y10 Z5 [not-a-move]"}},
     {"MirrorImageInTheHead",
@@ -528,6 +528,12 @@ const Case cases[] = {
      {"PART.iso:4: warning: G50.1 after the head does not reach the bore program: the positions "
       "after it are meant mirrored in X, and the machine drills them mirrored in X and Y, as the "
       "head leaves it [transform]"}},
+    // Ended on a line of its own after the last hole, it moves no
+    // position but its own line's, which is none.
+    {"MirrorImageOfTheHeadEndedAtTheEnd",
+     crlfLines({"G51.1 X0", "G0 Z5", "G0 X10 Y10", "G0 X30 Y10", "G50.1 X0", "M30"}),
+     {"PART.iso:5: warning: the end of a mirror image (G50.1) is no move, but its X0 is read as a "
+      "position: a bore block is written at X0Y10 Z5 [not-a-move]"}},
     {"MirrorImageOfTheHeadEndedWhole",
      crlfLines({"G51.1 X0", "G0 Z5", "G0 X10 Y0", "G50.1 Y0", "G1 X20", "G50.1", "G1 X30"}),
      {"PART.iso:6: warning: G50.1 after the head does not reach the bore program: the positions "
