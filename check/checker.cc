@@ -216,6 +216,7 @@ constexpr GCodes setupSet = [] {
 constexpr unsigned macroCall = 65;       // G65 P9000: a macro program run once
 constexpr unsigned modalMacroCall = 66;  // G66 P9000: run after each move, until G67
 constexpr unsigned modalMacroEnd = 67;
+constexpr double noTool = -1;  // no T named yet
 
 // The modes that change where the machine takes the positions after them
 // to: polar coordinates, scaling, rotation and the cutter's radius offset,
@@ -430,6 +431,7 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
     keepCommentWords(number, line, axes);
   // The letter places first, in a register: most lines hold no G word.
   if (marks_.letterPlaces != 0 && stepGiven_ && !copied) {
+    if (gCodes_.tLetter) readyTool();
     if (holdsAny(gCodes_, nonMoveSet)) checkNonMove(number, line, axes, decision);
     if (gCodes_.mLetter || gCodes_.has(macroCall) || gCodes_.has(modalMacroCall))
       followMWords(number);
@@ -456,14 +458,18 @@ void Checker::observe(const Conversion& decided, LineDecision decision) {
   before_[2].numberText = axes[2].numberText;
 }
 
-// What the head leaves the machine with that no finding of the line
-// tells at once: the tool in the spindle, where its change names it (on
-// the change's line, or on one before it, which readies it), and a modal
-// macro call left on.
-void Checker::followHeadMachine() {
+// The tool a later M6 changes to: named on its line, or readied before it.
+void Checker::readyTool() {
   double tool = 0;
-  if (wordValue(code_, 'T', tool)) headStagedTool_ = tool;
-  if (gCodes_.mLetter && holdsWord(code_, 'M', 6)) headTool_ = headStagedTool_;
+  if (wordValue(code_, 'T', tool)) stagedTool_ = tool;
+}
+
+// What the head leaves the machine with that no finding of the line
+// tells at once: the tool in the spindle, where its change names it, and
+// a modal macro call left on.
+void Checker::followHeadMachine() {
+  if (gCodes_.tLetter) readyTool();
+  if (gCodes_.mLetter && holdsWord(code_, 'M', 6)) headTool_ = stagedTool_;
   if (gCodes_.has(modalMacroCall) != gCodes_.has(modalMacroEnd))
     headMacroLine_ = gCodes_.has(modalMacroCall) ? lines_ : 0;
 }
@@ -747,12 +753,16 @@ void Checker::followMWords(std::int64_t number) {
   }
   if (!gCodes_.mLetter) return;
   // One the head was meant to hold is told with the lines it lost; one
-  // that names the head's own tool again changes nothing.
-  double tool = 0;
+  // to the head's own tool again changes nothing. A change to a tool that
+  // no T named is one.
   const bool lostLine = lostHead_.open || (lostHead_.headEnd != 0 && lostHead_.lastLine == number);
   if (toolChange_.line == 0 && !lostLine && holdsWord(code_, 'M', 6) &&
-      !(wordValue(code_, 'T', tool) && tool == headTool_)) {
-    toolChange_ = {number, quotedCode(trimmed(code_)), false};
+      (stagedTool_ == noTool || stagedTool_ != headTool_)) {
+    std::string code = quotedCode(trimmed(code_));
+    double named = 0;
+    if (!(gCodes_.tLetter && wordValue(code_, 'T', named)) && stagedTool_ != noTool)
+      code += ", to T" + shown(stagedTool_);
+    toolChange_ = {number, std::move(code), false};
     modesToTell_ = true;
   }
   // What follows the end runs where a call reaches it, in the caller's

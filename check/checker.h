@@ -73,6 +73,7 @@ class Checker {
   void checkCommentDepth(std::int64_t number, const AxisStates& axes);
   void followLostHead(std::int64_t number, LineDecision decision, const AxisStates& axes);
   void followHeadMachine();
+  void readyTool();
   void closeLostHead();
   void followModes(std::int64_t number, LineDecision decision);
   void takeCycleDepth();
@@ -218,8 +219,8 @@ class Checker {
     std::string code;
     bool told = false;
   } toolChange_;
-  double headTool_ = -1;  // the T of the head's tool change; -1 for none named
-  double headStagedTool_ = -1;  // the head's last T so far
+  double headTool_ = -1;    // the T of the head's tool change; -1 for none named
+  double stagedTool_ = -1;  // the last T so far, which an M6 changes to
   std::int64_t headMacroLine_ = 0;  // the head's G66 left on, 0 for none
   std::int64_t programEndLine_ = 0;
   bool pastEndTold_ = false;

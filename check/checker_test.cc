@@ -618,6 +618,14 @@ const Case cases[] = {
      {"PART.iso:7: warning: the tool change (T2 M6) after the head does not reach the bore "
       "program: the bore blocks after it are drilled with the tool the head leaves in the "
       "spindle [tool-change]"}},
+    // After the head too a T on its own line readies the tool that M6
+    // changes to: the head's own again is none, another one is told.
+    {"ToolsReadiedAfterTheHead",
+     crlfLines({"T1 M6", "G43 H1 Z5", "G1 X10 Y10", "T1", "M6", "G1 X30 Y10", "M6 (AGAIN)",
+                "G1 X50 Y10", "T2", "G1 X70 Y10", "M6", "G1 X90 Y10"}),
+     {"PART.iso:11: warning: the tool change (M6, to T2) after the head does not reach the bore "
+      "program: the bore blocks after it are drilled with the tool the head leaves in the "
+      "spindle [tool-change]"}},
     // A tool change that the head lost is told with it, on the line that
     // moves to a Z too.
     {"ToolChangeOnTheLostHeadsLastLine",

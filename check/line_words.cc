@@ -126,6 +126,7 @@ void collectEveryGCode(std::string_view code, std::uint64_t places, GCodes& into
     return ++words == 16;
   };
   into.mLetter = code.find('M') != std::string_view::npos;
+  into.tLetter = code.find('T') != std::string_view::npos;
   if (code.size() > placedLength) return forEachWord(code, 'G', take);
   // A G of the line in a comment is a blank in its code.
   for (; places != 0; places &= places - 1) {

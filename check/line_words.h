@@ -22,10 +22,11 @@ namespace iso2tlv {
 struct LineMarks {
   bool comment = false;        // "(" or ";"
   bool lowercaseAxis = false;  // "x", "y" or "z"
-  // Where the bytes from "G" to "R" stand (the letters of G words and of
-  // an arc's I, J and R among them) in a line of up to `placedLength`
-  // bytes, bit n for byte n; every bit in a longer one, which the words'
-  // readings look at all through. 0 in a line without one.
+  // Where the bytes from "G" to "T" stand (the letters of G and M words,
+  // of an arc's I, J and R and of a tool's T among them) in a line of up
+  // to `placedLength` bytes, bit n for byte n; every bit in a longer one,
+  // which the words' readings look at all through. 0 in a line without
+  // one.
   std::uint64_t letterPlaces = 0;
 };
 inline constexpr std::size_t placedLength = 64;
@@ -46,7 +47,9 @@ namespace lineBlocks {
 inline ByteBlock rare(ByteBlock block) {
   return either(either(bytesEqual(block, '('), bytesEqual(block, ';')), bytesAbove(block, 'w'));
 }
-inline ByteBlock letters(ByteBlock block) { return bytesBetween(block, 'G', 'R'); }
+// One range for the letters from G to R and T: the S words it takes in
+// too are few, mostly on lines with an M.
+inline ByteBlock letters(ByteBlock block) { return bytesBetween(block, 'G', 'T'); }
 }  // namespace lineBlocks
 
 // Most lines fill one to three blocks, the slack behind their end made 0
@@ -97,6 +100,7 @@ inline bool isLetter(char byte) { return isCapital(byte) || (byte >= 'a' && byte
 struct GCodes {
   bool any = false;      // a G word with a number
   bool mLetter = false;  // an M in the code, where a subprogram call may stand
+  bool tLetter = false;  // a T in the code, which may name a tool
   // The few G codes outside the set below that the check follows, those
   // with a point and G154: G90.1 and G91.1 (arc centres absolute,
   // incremental), G84.2 and G84.3 (rigid tapping), G51.1 and G50.1 (a
@@ -262,6 +266,7 @@ inline std::uint64_t eightDigits(ByteWord digits) {
     const auto at = static_cast<std::size_t>(std::countr_zero(left));
     if (bytes[at] != 'G') {
       codes.mLetter = codes.mLetter || bytes[at] == 'M';
+      codes.tLetter = codes.tLetter || bytes[at] == 'T';
       continue;
     }
     std::size_t end = at + 2;

@@ -123,7 +123,7 @@ TEST(WordValueTest, PlainDecimalsAreTheNearestDoubles) {
 
 // Each mark wherever its byte stands: in a short line, in the first block,
 // at the end of a line whose last block the slack fills out; bytes next to
-// the ones marked ("'", "<", "F", "S", "w", "{") leave them off. A line
+// the ones marked ("'", "<", "F", "U", "w", "{") leave them off. A line
 // longer than the places reach is looked at for its letters all through.
 TEST(MarkLineTest, MarksCommentLowercaseAxisAndLetters) {
   const struct {
@@ -134,17 +134,18 @@ TEST(MarkLineTest, MarksCommentLowercaseAxisAndLetters) {
   } cases[] = {
       {"", false, false, false},
       {"X1.5 Y-200. Z-3.", false, false, false},
-      {"'<F{w:' X1 Y2 Z3 F300 S08 ''", false, false, false},
+      {"'<F{w:' X1 Y2 Z3 F300 U2 ''", false, false, false},
       {"(", true, false, false},
-      {"X1 Y2 Z3 F300 S08 ;", true, false, false},
+      {"X1 Y2 Z3 F300 ;", true, false, false},
       {"X1 Y2 Z3 F3 (A)", true, false, false},
       {"x", false, true, false},
-      {"X1 Y2 Z3 F300 S08 y", false, true, false},
-      {"X1 Y2 Z3 F300 S08 z5", false, true, false},
+      {"X1 Y2 Z3 F300 y", false, true, false},
+      {"X1 Y2 Z3 F300 z5", false, true, false},
       {"G", false, false, true},
       {"X1 Y2 Z3 F300 S08 G1", false, false, true},
       {"X1 Y2 Z3 F300 M08", false, false, true},
       {"X1 Y2 R3", false, false, true},
+      {"X1 Y2 Z3 F300 S08 T12", false, false, true},
       {"G02 x1 (A)", true, true, true},
       {"\x80\xa0\xff X1 Y2 Z3 \xfe", false, false, false},
       {std::string(70, 'X') + "(", true, false, true},
@@ -164,7 +165,7 @@ TEST(MarkLineTest, PlacesTheLetters) {
   for (std::size_t size = 1; size <= placedLength + 20; ++size) {
     for (std::size_t g = 0; g < size; ++g) {
       std::string line(size, 'X');
-      line[g] = "GIJR"[g % 4];
+      line[g] = "GIJRT"[g % 5];
       line[size - 1 - (g * 7) % size] = 'G';
       std::uint64_t expected = 0;
       for (std::size_t at = 0; at < size; ++at)
