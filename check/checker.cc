@@ -77,16 +77,22 @@ bool followedByNumber(std::string_view text, std::size_t at) {
   return at + 1 < text.size() && isNumberByte(text[at + 1]);
 }
 
-bool slashAfterBlanks(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first != std::string_view::npos && line[first] == '/';
+bool slashAfterBlanksOrNumber(std::string_view line) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at != std::string_view::npos && line[at] == 'N') {
+    at = line.find_first_not_of("0123456789", at + 1);
+    if (at != std::string_view::npos) at = line.find_first_not_of(" \t", at);
+  }
+  return at != std::string_view::npos && line[at] == '/';
 }
-// Whether the block delete switch skips the line: a "/" first, after the
-// blanks that the machine passes over. Every line the reader hands out
-// has a byte to read at its start; blanks and control bytes are those
-// below "!", told apart by one compare.
+// Whether the block delete switch skips the line's moves: a "/" first,
+// after the blanks that the machine passes over, or after the line's
+// sequence number, from where the switch skips the rest of the line.
+// Every line the reader hands out has a byte to read at its start;
+// blanks and control bytes are those below "!", told apart by one compare.
 [[gnu::always_inline]] inline bool startsWithBlockDelete(std::string_view line) {
-  return line[0] == '/' || (static_cast<unsigned char>(line[0]) < '!' && slashAfterBlanks(line));
+  return line[0] == '/' || ((static_cast<unsigned char>(line[0]) < '!' || line[0] == 'N') &&
+                            slashAfterBlanksOrNumber(line));
 }
 
 // Whether the code holds the capital letter with a number behind it.

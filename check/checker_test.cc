@@ -659,7 +659,11 @@ const Case cases[] = {
      {"PART.iso:4: warning: this bore block comes from a line that the block delete switch "
       "skips when it is on (/): the bore program drills it always [block-delete]"}},
     {"BlockDeleteAfterBlanks",
-     crlfLines({"G0 Z5", "  G0 X10 Y10", " \t/G0 X30 Y10"}),
+     crlfLines({"G0 Z5", "  G0 X10 Y10", "N30 G0 X20 Y10", " \t/G0 X30 Y10"}),
+     {"PART.iso:4: warning: this bore block comes from a line that the block delete switch "
+      "skips when it is on (/): the bore program drills it always [block-delete]"}},
+    {"BlockDeleteAfterTheSequenceNumber",
+     crlfLines({"N10 G0 Z5", "N20 G0 X10 Y10", "N30 /G0 X30 Y10", "N40/X50Y10"}),
      {"PART.iso:3: warning: this bore block comes from a line that the block delete switch "
       "skips when it is on (/): the bore program drills it always [block-delete]"}},
     {"RigidTappingCycle",
