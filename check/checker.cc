@@ -265,17 +265,19 @@ constexpr GCodes transformSet = [] {
   return set;
 }();
 
-// The work offset a code selects ("G55", "G54.1 P2"); empty for none.
-// G54 with a P is G54.1's further offset too, and G54.1 without one its
-// first.
-std::string workOffsetOf(std::string_view code, const GCodes& gCodes) {
+// The work offset a code selects ("G55", "G54.1 P2"), as the code names
+// it; empty for none. G54 with a P is G54.1's further offset too, and
+// G54.1 without one its first.
+WorkOffset workOffsetOf(std::string_view code, const GCodes& gCodes) {
   for (const unsigned offset : workOffsets) {
     if (!holdsCode(gCodes, offset)) continue;
     double number = 0;
-    const bool numbered = wordValue(code, 'P', number);
-    if ((offset == 540 && numbered) || offset == 541)
-      return "G54.1 P" + (numbered ? shown(number) : std::string("1"));
-    return codeName(offset) + (offset == 1540 && numbered ? " P" + shown(number) : std::string());
+    const bool numbered = (offset == 540 || offset == 541 || offset == 1540) &&
+                          wordValue(code, 'P', number);
+    const std::string written = codeName(offset) + (numbered ? " P" + shown(number) : "");
+    if (numbered && offset == 540) return {"G54.1 P" + shown(number), written};
+    if (!numbered && offset == 541) return {"G54.1 P1", written};
+    return {written, written};
   }
   return {};
 }
@@ -840,9 +842,9 @@ void Checker::followTransforms(std::int64_t number, bool copied) {
     }
     mirror_.now = axes;
   }
-  if (std::string offset = workOffsetOf(code_, gCodes_); !offset.empty()) {
+  if (WorkOffset offset = workOffsetOf(code_, gCodes_); !offset.key.empty()) {
     if (copied) workOffset_.inHead = offset;
-    else if (offset != workOffset_.now) workOffset_.line = number;
+    else if (offset.key != workOffset_.now.key) workOffset_.line = number;
     workOffset_.now = std::move(offset);
   }
   modesToTell_ = modesDue();
@@ -857,7 +859,7 @@ bool Checker::modesDue() const {
       return true;
   }
   return (mirror_.now != mirror_.inHead && !mirror_.told) ||
-         (workOffset_.now != workOffset_.inHead && !workOffset_.told) ||
+         (workOffset_.now.key != workOffset_.inHead.key && !workOffset_.told) ||
          (toolChange_.line != 0 && !toolChange_.told) || (programEndLine_ != 0 && !pastEndTold_);
 }
 
@@ -902,13 +904,13 @@ void Checker::tellModes(std::int64_t number) {
                       reading(mirror_.now) + ", and the machine drills them " +
                       reading(mirror_.inHead) + ", as the head leaves it");
   }
-  if (workOffset_.now != workOffset_.inHead && !workOffset_.told) {
+  if (workOffset_.now.key != workOffset_.inHead.key && !workOffset_.told) {
     workOffset_.told = true;
     findings_.add(workOffset_.line, "transform",
-                  workOffset_.now +
+                  workOffset_.now.written +
                       " after the head does not reach the bore program: the positions after it "
                       "are meant in its work offset, and the machine drills them in " +
-                      workOffset_.inHead + "'s, as the head leaves it");
+                      workOffset_.inHead.written + "'s, as the head leaves it");
   }
   if (toolChange_.line != 0 && !toolChange_.told) {
     toolChange_.told = true;

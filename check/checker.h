@@ -17,6 +17,13 @@
 
 namespace iso2tlv {
 
+// A work offset: the name that tells it from the others, and its code as
+// the line writes it.
+struct WorkOffset {
+  std::string key;
+  std::string written;
+};
+
 // Watches a conversion pass line by line and notes where the bore program
 // will not be what the source's author meant: the head ending early or on
 // a setup line, axis words read from comments or not read at all, moves
@@ -206,10 +213,11 @@ class Checker {
     bool told = false;
   } mirror_;
   // The work offset the head leaves the machine in, G54 when it sets none,
-  // and the one the lines mean now, as their codes name them.
+  // and the one the lines mean now: the name they are compared by, and the
+  // code as written ("G54.1 P2", "G54 P2").
   struct {
-    std::string inHead = "G54";
-    std::string now = "G54";
+    WorkOffset inHead{"G54", "G54"};
+    WorkOffset now{"G54", "G54"};
     std::int64_t line = 0;
     bool told = false;
   } workOffset_;

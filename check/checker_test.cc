@@ -577,8 +577,8 @@ const Case cases[] = {
     // The further work offsets of some controls go by their P.
     {"FurtherWorkOffsetsAfterTheHead",
      crlfLines({"G54.1 P1 G0 X0 Y0", "G0 Z5", "G0 X10 Y10", "G54.1", "G0 X30 Y10", "G54 P1",
-                "G54.1 P2", "G0 X50 Y10"}),
-     {"PART.iso:7: warning: G54.1 P2 after the head does not reach the bore program: the "
+                "G54 P2", "G0 X50 Y10"}),
+     {"PART.iso:7: warning: G54 P2 after the head does not reach the bore program: the "
       "positions after it are meant in its work offset, and the machine drills them in G54.1 "
       "P1's, as the head leaves it [transform]"}},
     {"NumberedWorkOffsetAfterTheHead",
