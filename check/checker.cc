@@ -282,6 +282,16 @@ WorkOffset workOffsetOf(std::string_view code, const GCodes& gCodes) {
   return {};
 }
 
+// A mode switched after the head, where the bore blocks stay in the
+// head's: how the positions after it are meant, and how they are drilled.
+std::string switchNotReached(const std::string& code, std::string_view meant,
+                             std::string_view drilled) {
+  return code +
+         " after the head does not reach the bore program: the positions after it are meant " +
+         std::string(meant) + ", and the machine drills them " + std::string(drilled) +
+         ", as the head leaves it";
+}
+
 std::string nonMove(unsigned code) {
   switch (code) {
     case 40: return "a dwell (G4)";
@@ -877,11 +887,8 @@ void Checker::tellModes(std::int64_t number) {
       transform.switchTold = true;
       const auto reading = [&mode](bool on) { return on ? mode.onReading : mode.offReading; };
       findings_.add(transform.line, "transform",
-                    codeName(transform.code) +
-                        " after the head does not reach the bore program: the positions after "
-                        "it are meant " +
-                        reading(transform.now) + ", and the machine drills them " +
-                        reading(transform.inHead) + ", as the head leaves it");
+                    switchNotReached(codeName(transform.code), reading(transform.now),
+                                     reading(transform.inHead)));
     } else if (mode.inHead != nullptr && transform.inHead && transform.now &&
                !transform.headTold) {
       transform.headTold = true;
@@ -898,19 +905,14 @@ void Checker::tellModes(std::int64_t number) {
                               : "unmirrored";
     };
     findings_.add(mirror_.line, "transform",
-                  codeName(mirror_.code) +
-                      " after the head does not reach the bore program: the positions after it "
-                      "are meant " +
-                      reading(mirror_.now) + ", and the machine drills them " +
-                      reading(mirror_.inHead) + ", as the head leaves it");
+                  switchNotReached(codeName(mirror_.code), reading(mirror_.now),
+                                   reading(mirror_.inHead)));
   }
   if (workOffset_.now.key != workOffset_.inHead.key && !workOffset_.told) {
     workOffset_.told = true;
     findings_.add(workOffset_.line, "transform",
-                  workOffset_.now.written +
-                      " after the head does not reach the bore program: the positions after it "
-                      "are meant in its work offset, and the machine drills them in " +
-                      workOffset_.inHead.written + "'s, as the head leaves it");
+                  switchNotReached(workOffset_.now.written, "in its work offset",
+                                   "in " + workOffset_.inHead.written + "'s"));
   }
   if (toolChange_.line != 0 && !toolChange_.told) {
     toolChange_.told = true;
