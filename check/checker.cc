@@ -569,7 +569,9 @@ void Checker::checkHeadEnd(std::int64_t number, std::string_view line, const Axi
     if (gCodes_.has(10)) lostHead_.setupModes += ", right after offset data (G10)";
     if (!letterInComment(axes[2], line, code_)) lostHead_.setupZ = axes[2].numberText;
   }
-  lostHead_.open = commentZ || !lostHead_.setupKind.empty();
+  if (!commentZ && lostHead_.setupKind.empty() && startsWithBlockDelete(line))
+    lostHead_.blockDeleteCode = quotedCode(trimmed(code_));
+  lostHead_.open = commentZ || !lostHead_.setupKind.empty() || !lostHead_.blockDeleteCode.empty();
 }
 
 // The plunge lines take the number text of the first Z of the head's last
@@ -628,6 +630,13 @@ void Checker::closeLostHead() {
   // Only comments and empty lines followed it: nothing was lost.
   if (lostHead_.commentZ && !lost.empty())
     findings_.add(lostHead_.headEnd, "head-end", "the head ends at a Z inside a comment; " + lost);
+  // What follows a skipped last line stands in for it in the program, and
+  // is lost too.
+  if (!lostHead_.blockDeleteCode.empty() && !lost.empty())
+    findings_.add(lostHead_.headEnd, "head-end",
+                  "the head ends at a line that the block delete switch skips when it is on (" +
+                      lostHead_.blockDeleteCode + "): " + lost +
+                      ", so with the switch on the machine runs neither");
   if (lostHead_.setupKind.empty()) return;
   // Moves alone lose nothing: the bore blocks come from them, and are not
   // listed.

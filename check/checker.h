@@ -56,6 +56,9 @@ class Checker {
     std::vector<std::string> texts;
     std::int64_t moreTexts = 0;
     bool commentZ = false;
+    // The head's last line as quoted, where the block delete switch skips
+    // it: with the switch on, the machine runs the head without it.
+    std::string blockDeleteCode;
     // For a setup or cycle line: its kind and code as quoted, the modes it
     // leaves the machine in (", in incremental mode (G91)"), its Z, and
     // whether the first bore block plunges to that.

@@ -60,6 +60,17 @@ const Case cases[] = {
                 "M3 S22000", "G0 X10 Y10"}),
      {"PART.iso:2: warning: the head ends at a Z inside a comment; lines 3-7 (G21, G90, T1 M6, "
       "G43 H1 Z5.) are not copied [head-end]"}},
+    // The line after a skipped last line stands in for it; a move after it
+    // loses nothing.
+    {"HeadEndsAtABlockDeleteLine",
+     crlfLines({"G0 X0 Y0", "/G43 H2 Z50. M8 (FIRST PART ONLY)", "G43 H2 Z10. M8",
+                "G0 X10 Y10"}),
+     {"PART.iso:2: warning: the head ends at a line that the block delete switch skips when it "
+      "is on (/G43 H2 Z50. M8): line 3 (G43 H2 Z10. M8) is not copied, so with the switch on "
+      "the machine runs neither [head-end]"}},
+    {"HeadEndsAtABlockDeleteLineBeforeMoves",
+     crlfLines({"G0 X0 Y0", "/G43 H2 Z5.", "G0 X10 Y10", "G0 X30 Y10"}),
+     {}},
     {"HeadEndsAtZInCommentWithoutZAfter",
      crlfLines({"(Z MIN: -20.0)", "G21", "(END)"}),
      {"PART.iso:1: warning: the head ends at a Z inside a comment; lines 2-3 (G21) are not "
